@@ -13,6 +13,9 @@
 
 static_assert(LDBL_MANT_DIG == 64, "long double must be the 80-bit extended format");
 
+// The x87-specific code (control word, hand-tuned kernels) builds only with the native type.
+#define CYLMASS_EXTENDED_IS_X87 1
+
 // The fields of an extended value, as the format stores them.
 struct ExtendedBits {
     bool negative = false;
