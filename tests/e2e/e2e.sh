@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The program as a user meets it: on its own X server with a window manager, driven by real key
+# events, the result taken through the clipboard.
+# Usage: e2e.sh <cylmass executable> <folder for the screenshot>
+set -euo pipefail
+exe=$1
+out=$2
+mkdir -p "$out"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "e2e: $*" >&2; cat "$work/app.log" >&2 2>/dev/null; exit 1; }
+
+# A free display number, chosen by the server itself.
+Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(tr -d '\n' <"$work/display")"
+export XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+# openbox announces itself before it takes map requests reliably.
+sleep 1
+
+"$exe" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+# Polls for a visible window; prints its id.
+find_window() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible "$@" 2>/dev/null | head -n1 | grep . && return 0
+    sleep 0.1
+  done
+  return 1
+}
+window=$(find_window --class cylmass) || { xwininfo -root -tree >&2; ps aux | grep -c cylmass >&2; fail "no window"; }
+sleep 0.5
+
+# The caption is empty; the window class carries the title; the frame's corner is at (47, 358).
+xprop -id "$window" WM_NAME | grep -qx 'WM_NAME(STRING) = ""\|WM_NAME(STRING) = ' || {
+  xprop -id "$window" WM_NAME _NET_WM_NAME >&2; fail "caption not empty"; }
+xprop -id "$window" _NET_WM_NAME | grep -q '= *"\?"\?$' || fail "_NET_WM_NAME not empty"
+xprop -id "$window" WM_CLASS | grep -q '"cylmass", "cylmass"' || fail "window class"
+for _ in $(seq 50); do xprop -id "$window" _NET_FRAME_EXTENTS | grep -q = && break; sleep 0.1; done
+read -r left _ top _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
+info=$(xwininfo -id "$window")
+X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+[ "$((X - left))" -eq 47 ] && [ "$((Y - top))" -eq 358 ] || fail "frame at $((X - left)),$((Y - top))"
+[ "$WIDTH" -eq 769 ] && [ "$HEIGHT" -eq 293 ] || fail "client area ${WIDTH}x${HEIGHT}"
+
+keys() { xdotool key --delay 40 "$@"; }
+typed() { xdotool type --delay 40 "$1"; }
+enter_values() {
+  typed "$1"; keys Tab; typed 2; keys Tab; typed 7800; keys Tab; typed 0.01; keys Tab Tab; typed 1
+  keys Return
+}
+result_via_clipboard() {
+  # Into the result field: AutoSelect selects it all; copy as a user would.
+  keys shift+Tab ctrl+c
+  sleep 0.3
+  timeout 5 xclip -o -selection clipboard
+}
+
+# The focus starts on OK: three Tabs reach the N field.
+keys Tab Tab Tab
+enter_values 3
+got=$(result_via_clipboard) || fail "clipboard empty"
+[ "$got" = "4078.77524316745" ] || fail "result '$got'"
+import -window root "$out/cylmass.png"
+
+# Alt+R empties the fields and focuses N; an invalid N shows a box captioned with the title.
+keys alt+r
+typed abc
+keys Return
+find_window --name '^cylmass$' >/dev/null || fail "no box"
+kill -0 "$app" || fail "the program ended"
+import -window root "$out/cylmass-error.png"
+keys Return
+for _ in $(seq 50); do xdotool search --onlyvisible --name '^cylmass$' >/dev/null || break; sleep 0.1; done
+xdotool search --onlyvisible --name '^cylmass$' >/dev/null && fail "box still shown"
+
+# The program goes on, the focus back in the N field.
+sleep 0.3
+keys BackSpace BackSpace BackSpace
+enter_values 3
+got=$(result_via_clipboard) || fail "clipboard empty after the error"
+[ "$got" = "4078.77524316745" ] || fail "result after the error '$got'"
+
+# Closing the window ends the program with exit code 0.
+keys alt+F4
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running after Alt+F4"
+set +e
+wait "$app"
+code=$?
+set -e
+[ "$code" -eq 0 ] || { cat "$work/app.log" >&2; fail "exit code $code"; }
+echo "e2e: passed"
