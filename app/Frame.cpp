@@ -1,31 +1,16 @@
 #include "app/Frame.h"
 
 #include "app/DisplayCheck.h"
+#include "app/SessionEnd.h"
+#include "app/StartupFailure.h"
 #include "calc/NumberTexts.h"
 #include "calc/NumericEnvironment.h"
-#include "toolkit/ErrorText.h"
 #include "toolkit/TApplication.h"
 #include "ui/Unit1.h"
-
-#include <QMessageBox>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
-
-namespace {
-
-// The last box of a failed start-up.
-void ShowStartupFailure(const QString& message)
-{
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                    QStringLiteral("The program could not start:\n%1").arg(ErrorDisplayText(message)),
-                    QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
-
-} // namespace
 
 int RunFrame(int argc, char** argv)
 {
@@ -49,5 +34,6 @@ int RunFrame(int argc, char** argv)
             std::fprintf(stderr, "cylmass: %s\n", e.what());
         return 1;
     }
+    SessionEnd sessionEnd;
     return Application->Run();
 }

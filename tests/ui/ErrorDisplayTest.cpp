@@ -5,6 +5,7 @@
 #include "TestPicture.h"
 #include "Window.h"
 
+#include "app/StartupFailure.h"
 #include "toolkit/TApplication.h"
 #include "toolkit/TImage.h"
 
@@ -97,6 +98,15 @@ private slots:
         TTestPicture::failDraw = false;
         Form1->Image1->repaint();
         QCOMPARE(Form1->Image1->grab().toImage().pixelColor(5, 5), QColor(Qt::red));
+    }
+
+    void startupFailureBox()
+    {
+        const auto boxes = RunAndDismissBoxes([] { ShowStartupFailure("Out of memory"); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].caption, QStringLiteral("Application Error"));
+        QVERIFY2(boxes[0].text.contains("Out of memory."), qPrintable(boxes[0].text));
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     }
 
     void settingsChangeReadsLocaleAgain()

@@ -4,6 +4,7 @@
 
 #include "BoxWatcher.h"
 
+#include "calc/NumberTexts.h"
 #include "toolkit/TApplication.h"
 
 #include <QSignalSpy>
@@ -285,6 +286,30 @@ private slots:
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text, QStringLiteral("'' is not a valid integer value."));
         QTRY_COMPARE(FocusName(), QStringLiteral("BitBtn1"));
+    }
+
+    void separatorFollowsSettingsChange()
+    {
+        const QByteArray before = qgetenv("LC_ALL");
+        Application->SetOnSettingsChange(ReadLocaleSettings);
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(qApp, &change);
+        if (DecimalSeparator() != ',') {
+            qputenv("LC_ALL", before);
+            ReadLocaleSettings();
+            QSKIP("locale de_DE.UTF-8 is not generated");
+        }
+        FillFields();
+        Form1->Edit4->setText("0,01");
+        Form1->BitBtn1->click();
+        const QString result = Form1->Edit5->text();
+
+        qputenv("LC_ALL", before);
+        QApplication::sendEvent(qApp, &change);
+        Application->SetOnSettingsChange({});
+        QCOMPARE(result, QStringLiteral("4078,77524316745"));
+        QCOMPARE(DecimalSeparator(), '.');
     }
 
     void closeBoxClosesWithoutAsking()
