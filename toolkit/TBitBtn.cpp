@@ -61,6 +61,9 @@ void TBitBtn::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
+    // The classic style draws the outline of the default button only where the bevel is inset.
+    if (isDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
     painter.drawControl(QStyle::CE_PushButtonBevel, option);
 
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;

@@ -208,6 +208,11 @@ private slots:
         Form1->Edit4->setFocus();
         QVERIFY(Form1->BitBtn1->isDefault());
         QVERIFY(!Form1->BitBtn2->isDefault() && !Form1->BitBtn3->isDefault());
+        // Drawn: the dark outline round OK, the light bevel edge on the others.
+        const QColor outline = Form1->palette().color(QPalette::Shadow);
+        QCOMPARE(Form1->BitBtn1->grab().toImage().pixelColor(0, 12), outline);
+        QCOMPARE(Form1->BitBtn2->grab().toImage().pixelColor(0, 12),
+                 Form1->palette().color(QPalette::Light));
     }
 
     void autoSelect()
