@@ -48,6 +48,7 @@ xprop -id "$window" WM_NAME | grep -qx 'WM_NAME(STRING) = ""\|WM_NAME(STRING) = 
   xprop -id "$window" WM_NAME _NET_WM_NAME >&2; fail "caption not empty"; }
 xprop -id "$window" _NET_WM_NAME | grep -q '= *"\?"\?$' || fail "_NET_WM_NAME not empty"
 xprop -id "$window" WM_CLASS | grep -q '"cylmass", "cylmass"' || fail "window class"
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 icon"
 for _ in $(seq 50); do xprop -id "$window" _NET_FRAME_EXTENTS | grep -q = && break; sleep 0.1; done
 read -r left _ top _ < <(xprop -id "$window" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,/ /g')
 info=$(xwininfo -id "$window")
