@@ -80,9 +80,13 @@ void FuzzFormat(const uint8_t* data, size_t size)
         SetDecimalSeparator(sep);
         const std::string text = FormatResult(v);
         Check(text.size() <= 22);
-        // The text reads back, with the same separator, to a value that writes the same text.
+        // The text reads back, with the same separator, to a value that writes the same text;
+        // only the largest doubles write a figure that is rounded up beyond the double range.
         double back;
-        Check(ReadReal(text).ToDouble(back));
+        if (!ReadReal(text).ToDouble(back)) {
+            Check(std::fabs(v) > 1.797693134862315e308);
+            continue;
+        }
         Check(FormatResult(back) == text);
     }
 }
