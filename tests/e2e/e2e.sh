@@ -14,6 +14,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' TERM INT HUP
 fail() { echo "e2e: $*" >&2; cat "$work/app.log" >&2 2>/dev/null; exit 1; }
 
 # A free display number, chosen by the server itself.
@@ -40,8 +41,16 @@ find_window() {
   done
   return 1
 }
-window=$(find_window --class cylmass) || { xwininfo -root -tree >&2; ps aux | grep -c cylmass >&2; fail "no window"; }
-sleep 0.5
+# Waits until the window manager has given a window the focus.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+window=$(find_window --class cylmass) || fail "no window"
+wait_active "$window" || fail "the window did not get the focus"
 
 # The caption is empty; the window class carries the title; the frame's corner is at (47, 358).
 xprop -id "$window" WM_NAME | grep -qx 'WM_NAME(STRING) = ""\|WM_NAME(STRING) = ' || {
@@ -68,8 +77,11 @@ enter_values() {
 result_via_clipboard() {
   # Into the result field: AutoSelect selects it all; copy as a user would.
   keys shift+Tab ctrl+c
-  sleep 0.3
-  timeout 5 xclip -o -selection clipboard
+  for _ in $(seq 50); do
+    timeout 5 xclip -o -selection clipboard 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # The focus starts on OK: three Tabs reach the N field.
@@ -83,19 +95,20 @@ import -window root "$out/cylmass.png"
 keys alt+r
 typed abc
 keys Return
-find_window --name '^cylmass$' >/dev/null || fail "no box"
+box=$(find_window --name '^cylmass$') || fail "no box"
+wait_active "$box" || fail "the box did not get the focus"
 kill -0 "$app" || fail "the program ended"
 import -window root "$out/cylmass-error.png"
 keys Return
 for _ in $(seq 50); do xdotool search --onlyvisible --name '^cylmass$' >/dev/null || break; sleep 0.1; done
 xdotool search --onlyvisible --name '^cylmass$' >/dev/null && fail "box still shown"
 
-# The program goes on, the focus back in the N field.
-sleep 0.3
+# The program goes on, the focus back in the N field; now one reservoir.
+wait_active "$window" || fail "the window did not get the focus back"
 keys BackSpace BackSpace BackSpace
-enter_values 3
+enter_values 1
 got=$(result_via_clipboard) || fail "clipboard empty after the error"
-[ "$got" = "4078.77524316745" ] || fail "result after the error '$got'"
+[ "$got" = "985.077792459616" ] || fail "result after the error '$got'"
 
 # Closing the window ends the program with exit code 0.
 keys alt+F4
