@@ -53,9 +53,11 @@ window=$(find_window --class cylmass) || fail "no window"
 wait_active "$window" || fail "the window did not get the focus"
 
 # The caption is empty; the window class carries the title; the frame's corner is at (47, 358).
-xprop -id "$window" WM_NAME | grep -qx 'WM_NAME(STRING) = ""\|WM_NAME(STRING) = ' || {
-  xprop -id "$window" WM_NAME _NET_WM_NAME >&2; fail "caption not empty"; }
-xprop -id "$window" _NET_WM_NAME | grep -q '= *"\?"\?$' || fail "_NET_WM_NAME not empty"
+caption_empty() {
+  xprop -id "$window" WM_NAME | grep -qx 'WM_NAME(STRING) = ""\|WM_NAME(STRING) = ' &&
+    xprop -id "$window" _NET_WM_NAME | grep -qx '_NET_WM_NAME(UTF8_STRING) = ""\|_NET_WM_NAME(UTF8_STRING) = '
+}
+caption_empty || { xprop -id "$window" WM_NAME _NET_WM_NAME >&2; fail "caption not empty"; }
 xprop -id "$window" WM_CLASS | grep -q '"cylmass", "cylmass"' || fail "window class"
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 x 32 icon"
 for _ in $(seq 50); do xprop -id "$window" _NET_FRAME_EXTENTS | grep -q = && break; sleep 0.1; done
@@ -109,6 +111,8 @@ keys BackSpace BackSpace BackSpace
 enter_values 1
 got=$(result_via_clipboard) || fail "clipboard empty after the error"
 [ "$got" = "985.077792459616" ] || fail "result after the error '$got'"
+
+caption_empty || fail "caption not empty after the error box"
 
 # Closing the window ends the program with exit code 0.
 keys alt+F4
