@@ -243,6 +243,19 @@ private slots:
         QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
         QCOMPARE(FocusName(), QStringLiteral("BitBtn1"));
         QCOMPARE(Form1->Edit5->text(), kMass);
+        // A double-click presses twice.
+        QSignalSpy retry(Form1->BitBtn2, &QAbstractButton::clicked);
+        // As the window system delivers it: press, release, double-click, release.
+        const QPoint centre = Form1->BitBtn2->rect().center();
+        QTest::mousePress(Form1->BitBtn2, Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(Form1->BitBtn2, Qt::LeftButton, {}, centre);
+        QMouseEvent dblclick(QEvent::MouseButtonDblClick, QPointF(centre),
+                             Form1->BitBtn2->mapToGlobal(QPointF(centre)), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form1->BitBtn2, &dblclick);
+        QTest::mouseRelease(Form1->BitBtn2, Qt::LeftButton, {}, centre);
+        QCOMPARE(retry.count(), 2);
+        Form1->BitBtn1->setFocus();
         // Clicks on labels, the picture or the background do nothing.
         QTest::mouseClick(Form1->Label1, Qt::LeftButton);
         QTest::mouseClick(Form1->Image1, Qt::LeftButton);
