@@ -61,10 +61,15 @@ void TBitBtn::paintEvent(QPaintEvent*)
     QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The classic style draws the outline of the default button only where the bevel is inset.
-    if (isDefault())
-        option.features |= QStyleOptionButton::AutoDefaultButton;
-    painter.drawControl(QStyle::CE_PushButtonBevel, option);
+    // The button that Enter presses: a dark outline round the whole button, the bevel inside it.
+    QStyleOptionButton bevel = option;
+    if (isDefault()) {
+        painter.setPen(palette().color(QPalette::Shadow));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        bevel.rect = rect().adjusted(1, 1, -1, -1);
+    }
+    painter.drawPrimitive(QStyle::PE_PanelButtonCommand, bevel);
 
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic;
     const QSize textSize = fontMetrics().size(flags, caption_);

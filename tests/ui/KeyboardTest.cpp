@@ -210,7 +210,9 @@ private slots:
         QVERIFY(!Form1->BitBtn2->isDefault() && !Form1->BitBtn3->isDefault());
         // Drawn: the dark outline round OK, the light bevel edge on the others.
         const QColor outline = Form1->palette().color(QPalette::Shadow);
-        QCOMPARE(Form1->BitBtn1->grab().toImage().pixelColor(0, 12), outline);
+        const QImage ok = Form1->BitBtn1->grab().toImage();
+        for (QPoint p : {QPoint(0, 12), QPoint(74, 12), QPoint(37, 0), QPoint(37, 24)})
+            QCOMPARE(ok.pixelColor(p), outline);
         QCOMPARE(Form1->BitBtn2->grab().toImage().pixelColor(0, 12),
                  Form1->palette().color(QPalette::Light));
     }
