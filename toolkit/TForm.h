@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QPoint>
-#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 

@@ -123,4 +123,19 @@ wait "$app"
 code=$?
 set -e
 [ "$code" -eq 0 ] || { cat "$work/app.log" >&2; fail "exit code $code"; }
+
+# Started again: Alt+C presses Close, which ends the program with exit code 0 too.
+"$exe" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(find_window --class cylmass) || fail "no window the second time"
+wait_active "$window" || fail "the window did not get the focus the second time"
+keys alt+c
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "still running after Alt+C"
+set +e
+wait "$app"
+code=$?
+set -e
+[ "$code" -eq 0 ] || fail "exit code $code after Alt+C"
 echo "e2e: passed"
