@@ -3,33 +3,47 @@
 #include <QMetaObject>
 
 #include <exception>
-#include <optional>
 
 ErrorGuard::ErrorGuard(int& argc, char** argv) : QApplication(argc, argv) {}
 
+namespace {
+
+// Counts the paints under way while it lives.
+class PaintScope {
+public:
+    PaintScope(int& depth, bool paint) : depth_(depth), paint_(paint) { depth_ += paint_ ? 1 : 0; }
+    ~PaintScope() { depth_ -= paint_ ? 1 : 0; }
+    PaintScope(const PaintScope&) = delete;
+    PaintScope& operator=(const PaintScope&) = delete;
+
+private:
+    int& depth_;
+    bool paint_;
+};
+
+} // namespace
+
 bool ErrorGuard::notify(QObject* receiver, QEvent* event)
 {
-    const bool paint = event->type() == QEvent::Paint;
-    std::optional<QString> error;
-    paintDepth_ += paint;
-    try {
-        const bool handled = QApplication::notify(receiver, event);
-        paintDepth_ -= paint;
-        return handled;
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    } catch (...) {
-        error = QStringLiteral("Unknown exception");
+    QString error;
+    bool inPaint = false;
+    {
+        PaintScope scope(paintDepth_, event->type() == QEvent::Paint);
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("Unknown exception");
+        }
+        inPaint = paintDepth_ > 0;
     }
-    paintDepth_ -= paint;
-
-    if (paintDepth_ > 0 || paint) {
-        // No modal box inside a paint: it is shown once the paint has returned.
-        QMetaObject::invokeMethod(this, [this, message = *error] { Show(message); },
-                                  Qt::QueuedConnection);
-    } else {
-        Show(*error);
-    }
+    // The box is shown outside the handler that failed, after its stack has unwound. Inside a
+    // paint there is no modal box: it is shown once the paint has returned.
+    if (inPaint)
+        QMetaObject::invokeMethod(this, [this, error] { Show(error); }, Qt::QueuedConnection);
+    else
+        Show(error);
     return true;
 }
 

@@ -8,20 +8,11 @@
 
 TApplication* Application = nullptr;
 
-namespace {
-
-int& Argc(int& argc)
+TApplication::TApplication(int& argc, char** argv)
 {
     // The window is scaled by the program's own rule, never by Qt's.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    return argc;
-}
-
-} // namespace
-
-TApplication::TApplication(int& argc, char** argv)
-    : qt_(std::make_unique<ErrorGuard>(Argc(argc), argv))
-{
+    qt_ = std::make_unique<ErrorGuard>(argc, argv);
     Application = this;
     title_ = TitleFromPath(QCoreApplication::applicationFilePath());
     // The window class and the desktop file carry the title to the taskbar.

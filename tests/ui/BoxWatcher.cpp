@@ -5,11 +5,17 @@
 #include <QTest>
 #include <QTimer>
 
-int& PaintDepth()
+namespace {
+
+int WidgetsInPaint()
 {
-    static int depth = 0;
-    return depth;
+    int count = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        count += w->testAttribute(Qt::WA_WState_InPaintEvent) ? 1 : 0;
+    return count;
 }
+
+} // namespace
 
 std::vector<ShownBox> RunAndDismissBoxes(const std::function<void()>& action, std::size_t expected,
                                          int waitMs)
@@ -23,7 +29,7 @@ std::vector<ShownBox> RunAndDismissBoxes(const std::function<void()>& action, st
             return;
         boxes.push_back({box->windowTitle(), box->text(), box->icon(),
                          box->buttons().size(), box->windowModality() == Qt::ApplicationModal,
-                         PaintDepth()});
+                         WidgetsInPaint()});
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
     });
     poll.start();

@@ -14,12 +14,9 @@ struct ShownBox {
     QMessageBox::Icon icon;
     QList<QAbstractButton*>::size_type buttonCount;
     bool applicationModal;
-    // The nesting of paints under way while the box was up (see PaintDepth below).
-    int paintDepth;
+    // The widgets whose paint was under way while the box was up.
+    int widgetsInPaint;
 };
-
-// Raised by test pictures while they draw, so a box can tell whether it is shown inside a paint.
-int& PaintDepth();
 
 // Runs `action`, then keeps processing events for up to `waitMs` until `expected` boxes were seen.
 std::vector<ShownBox> RunAndDismissBoxes(const std::function<void()>& action,

@@ -93,7 +93,7 @@ private slots:
         QVERIFY(TTestPicture::draws > drawsBefore);
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text, QStringLiteral("Picture failed."));
-        QCOMPARE(boxes[0].paintDepth, 0);
+        QCOMPARE(boxes[0].widgetsInPaint, 0);
         // The program goes on and paints again.
         TTestPicture::failDraw = false;
         Form1->Image1->repaint();

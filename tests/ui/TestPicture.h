@@ -2,8 +2,6 @@
 // A picture kind for the tests: its bytes are "<width>x<height>" and it draws a red rectangle of
 // that size, or throws when told to.
 
-#include "BoxWatcher.h"
-
 #include "calc/Errors.h"
 #include "toolkit/TGraphic.h"
 
@@ -30,10 +28,6 @@ public:
     int Height() const override { return height_; }
     void Draw(QPainter& painter, const QRect& rect) override
     {
-        struct Depth {
-            Depth() { ++PaintDepth(); }
-            ~Depth() { --PaintDepth(); }
-        } depth;
         ++draws;
         lastRect = rect;
         if (failDraw)
