@@ -1,5 +1,8 @@
 #include "app/DisplayCheck.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -26,6 +29,17 @@ const char* Option(int argc, char** argv, const char* name)
     return nullptr;
 }
 
+// Qt prefers Wayland where the session offers it and its plugin is installed.
+bool WaylandUsable()
+{
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!wayland || !*wayland)
+        return false;
+    const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                         QStringLiteral("/platforms"));
+    return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
+}
+
 } // namespace
 
 std::string DisplayProblem(int argc, char** argv)
@@ -33,12 +47,9 @@ std::string DisplayProblem(int argc, char** argv)
     const char* platform = Option(argc, argv, "platform");
     if (!platform)
         platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) {
-        if (std::strncmp(platform, "xcb", 3) != 0)
-            return {};
-    } else if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+    const bool chosen = platform && *platform;
+    if (chosen && std::strncmp(platform, "xcb", 3) != 0)
         return {};
-    }
 
     const char* display = Option(argc, argv, "display");
     if (!display)
@@ -46,7 +57,7 @@ std::string DisplayProblem(int argc, char** argv)
     xcb_connection_t* connection = xcb_connect(display, nullptr);
     const bool failed = xcb_connection_has_error(connection) != 0;
     xcb_disconnect(connection);
-    if (!failed)
+    if (!failed || (!chosen && WaylandUsable()))
         return {};
     if (!display || !*display)
         return "cannot open a display: DISPLAY is not set";

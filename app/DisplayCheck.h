@@ -4,6 +4,6 @@
 
 #include <string>
 
-// Empty when the display can be opened or another platform than X11 is chosen (by -platform or
-// QT_QPA_PLATFORM, or a Wayland session); else the line to print before exiting.
+// Empty when the X display can be opened, another platform than X11 is chosen (-platform,
+// QT_QPA_PLATFORM), or Qt will take the Wayland session; else the line to print before exiting.
 std::string DisplayProblem(int argc, char** argv);
