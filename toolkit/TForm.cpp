@@ -24,6 +24,14 @@ TForm::TForm(QWidget* parent) : QScrollArea(parent)
     connect(qApp, &QApplication::focusChanged, this, &TForm::FocusChanged);
 }
 
+TForm::~TForm()
+{
+    // Destroying the controls moves the focus; this part of the window is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, &TForm::FocusChanged);
+    for (QWidget* w : tabList_)
+        w->removeEventFilter(this);
+}
+
 void TForm::setFramePosition(QPoint position)
 {
     framePosition_ = position;

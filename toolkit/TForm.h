@@ -26,6 +26,7 @@ class TForm : public QScrollArea {
 
 public:
     explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
 
     QPoint framePosition() const { return framePosition_; }
     void setFramePosition(QPoint position);
