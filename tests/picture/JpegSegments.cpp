@@ -73,3 +73,15 @@ const JpegSegment* FindSegment(const JpegLayout& layout, int marker)
             return &segment;
     return nullptr;
 }
+
+qsizetype PayloadOffset(const JpegLayout& layout, int marker)
+{
+    return FindSegment(layout, marker)->offset + 4;
+}
+
+QByteArray Patched(const QByteArray& stream, qsizetype offset, const QByteArray& bytes)
+{
+    QByteArray s = stream;
+    s.replace(offset, bytes.size(), bytes);
+    return s;
+}

@@ -23,3 +23,7 @@ struct JpegLayout {
 JpegLayout ParseJpeg(const QByteArray& stream);
 // The first segment with this marker, or nullptr.
 const JpegSegment* FindSegment(const JpegLayout& layout, int marker);
+// Where the payload of the first segment with this marker begins in the stream.
+qsizetype PayloadOffset(const JpegLayout& layout, int marker);
+// A copy of the stream with `bytes` written over it from `offset` on.
+QByteArray Patched(const QByteArray& stream, qsizetype offset, const QByteArray& bytes);

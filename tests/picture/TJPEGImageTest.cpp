@@ -32,17 +32,14 @@ const JpegLayout& Layout()
     return layout;
 }
 
-// Offset of the first payload byte of a segment.
 qsizetype PayloadOffset(int marker)
 {
-    return FindSegment(Layout(), marker)->offset + 4;
+    return PayloadOffset(Layout(), marker);
 }
 
 QByteArray Patched(qsizetype offset, const QByteArray& bytes)
 {
-    QByteArray s = Stream();
-    s.replace(offset, bytes.size(), bytes);
-    return s;
+    return Patched(Stream(), offset, bytes);
 }
 
 QByteArray CutAfterScanHeader(qsizetype entropyBytes)
