@@ -5,15 +5,19 @@
 #include "app/StartupFailure.h"
 #include "calc/NumberTexts.h"
 #include "calc/NumericEnvironment.h"
+#include "toolkit/JPEGImageKind.h"
 #include "toolkit/TApplication.h"
 #include "ui/Unit1.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 int RunFrame(int argc, char** argv)
 {
+    // Declared first, so that it outlives the window whose picture it made.
+    std::optional<JPEGImageKind> jpegKind;
     std::unique_ptr<TApplication> application;
     try {
         SetNumericEnvironment();
@@ -25,6 +29,8 @@ int RunFrame(int argc, char** argv)
         }
         application = std::make_unique<TApplication>(argc, argv);
         Application->SetOnSettingsChange(ReadLocaleSettings);
+        // The window's description holds a JPEG picture, readable only once the kind is known.
+        jpegKind.emplace();
 
         Application->CreateForm(Form1);
     } catch (const std::exception& e) {

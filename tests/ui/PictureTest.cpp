@@ -28,7 +28,7 @@ private slots:
             QCOMPARE(found->description, QStringLiteral("Test Picture"));
             QCOMPARE(FindGraphicKindByExtension("test"), found);
             QCOMPARE(FindGraphicKindByExtension("TST"), found);
-            QVERIFY(!FindGraphicKindByExtension("jpg"));
+            QVERIFY(!FindGraphicKindByExtension("png"));
             QVERIFY(!FindGraphicKind("ttestpicture"));
         }
         QVERIFY(!FindGraphicKind("TTestPicture"));

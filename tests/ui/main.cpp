@@ -2,6 +2,7 @@
 // object so that its guard and error display are what the tests see. Arguments name the test
 // classes to run (all when none is given).
 
+#include "toolkit/JPEGImageKind.h"
 #include "toolkit/TApplication.h"
 
 #include <QTest>
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     TApplication application(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // As the frame does: the window's description holds a JPEG picture.
+    const JPEGImageKind jpegKind;
 
     const std::map<QString, std::function<std::unique_ptr<QObject>()>> tests = {
         {"text", MakeTextRulesTest},      {"layout", MakeLayoutTest},
