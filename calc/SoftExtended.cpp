@@ -21,18 +21,17 @@ constexpr uint64_t IntegerSqrt(unsigned __int128 v)
     return root;
 }
 
-// First guesses of 2^30 / sqrt(u) for u in [1/4, 1), by the top 7 bits of u: the value at the
-// middle of each of the 96 intervals [i/128, (i+1)/128), good to about 8 bits.
-constexpr std::array<uint32_t, 96> MakeReciprocalSqrtSeeds()
+// 2^30 / sqrt(u) at u = i / 128 for i = 32 ... 128: the ends of the chords through which the
+// square root starts.
+constexpr std::array<uint32_t, 97> MakeReciprocalSqrtTable()
 {
-    std::array<uint32_t, 96> seeds{};
-    for (unsigned i = 32; i < 128; ++i) {
-        // 2^30 * sqrt(256 / (2i + 1))
-        seeds[i - 32] = static_cast<uint32_t>(IntegerSqrt((static_cast<unsigned __int128>(1) << 68) / (2 * i + 1)));
+    std::array<uint32_t, 97> table{};
+    for (unsigned i = 32; i <= 128; ++i) {
+        table[i - 32] = static_cast<uint32_t>(IntegerSqrt((static_cast<unsigned __int128>(1) << 67) / i));
     }
-    return seeds;
+    return table;
 }
-constexpr std::array<uint32_t, 96> kReciprocalSqrtSeeds = MakeReciprocalSqrtSeeds();
+constexpr std::array<uint32_t, 97> kReciprocalSqrtTable = MakeReciprocalSqrtTable();
 
 // floor(sqrt(m)) and the remainder m - floor(sqrt(m))^2, for m in [2^126, 2^128).
 struct RootAndRemainder {
@@ -40,44 +39,30 @@ struct RootAndRemainder {
     unsigned __int128 remainder;
 };
 
-RootAndRemainder SqrtWithRemainder(unsigned __int128 m)
+// The exact root by one bit at a time; only for estimates gone wrong, which the error bounds of
+// SquareRoot rule out.
+RootAndRemainder SqrtBitByBit(unsigned __int128 m)
 {
-    const uint64_t top = static_cast<uint64_t>(m >> 64);  // u = top / 2^64 in [1/4, 1)
-    const uint64_t u32 = top >> 32;
+    const uint64_t root = IntegerSqrt(m);
+    return {root, m - static_cast<unsigned __int128>(root) * root};
+}
 
-    // Newton steps for r = 1/sqrt(u), fixed point with 30 fraction bits: r' = r (3 - u r^2) / 2.
-    uint64_t r = kReciprocalSqrtSeeds[(top >> 57) - 32];
-    for (int step = 0; step < 2; ++step) {
-        const uint64_t rr = (r * r) >> 30;
-        const uint64_t urr = (rr * u32) >> 32;
-        r = (r * ((uint64_t{3} << 30) - urr)) >> 31;
-    }
-
-    // sqrt(m) = u r 2^64 to about 28 bits, then two steps s' = s + (m - s^2) / (2 s), with
-    // 1 / (2 s) taken as r / 2^65. Each step squares the error down to r's own precision.
-    constexpr __int128 kLow = static_cast<__int128>(uint64_t{1} << 63);
-    constexpr __int128 kHigh = static_cast<__int128>(~uint64_t{0});
-    __int128 s = static_cast<__int128>((static_cast<unsigned __int128>(top) * r) >> 30);
-    if (s > kHigh) s = kHigh;
-    for (int step = 0; step < 2; ++step) {
-        const uint64_t s64 = static_cast<uint64_t>(s);
-        const __int128 error = static_cast<__int128>(m - static_cast<unsigned __int128>(s64) * s64);
-        s += ((error >> 8) * static_cast<__int128>(r)) >> 87;
-        if (s < kLow) s = kLow;
-        if (s > kHigh) s = kHigh;
-    }
-
-    // The estimate is within a unit or two; settle it exactly.
-    uint64_t root = static_cast<uint64_t>(s);
+// The exact root and remainder from an estimate within a few units.
+RootAndRemainder SettleRoot(unsigned __int128 m, uint64_t root)
+{
+    if (root < kIntegerBit) root = kIntegerBit;
     unsigned __int128 square = static_cast<unsigned __int128>(root) * root;
+    int steps = 0;
     while (square > m) {
         square -= 2 * static_cast<unsigned __int128>(root) - 1;
         --root;
+        if (++steps > 4) return SqrtBitByBit(m);
     }
     unsigned __int128 remainder = m - square;
     while (remainder > 2 * static_cast<unsigned __int128>(root)) {
         remainder -= 2 * static_cast<unsigned __int128>(root) + 1;
         ++root;
+        if (++steps > 4) return SqrtBitByBit(m);
     }
     return {root, remainder};
 }
@@ -156,11 +141,49 @@ SoftExtended SoftExtended::SquareRoot(int32_t exp, uint64_t sig)
 {
     // An even power of two outside m in [2^126, 2^128), so that m's root has 64 bits.
     const bool odd = (exp & 1) != 0;
-    const unsigned __int128 m = static_cast<unsigned __int128>(sig) << (odd ? 64 : 63);
-    const RootAndRemainder rr = SqrtWithRemainder(m);
-    // The root is never halfway between two values: (q + 1/2)^2 is no integer.
-    const uint64_t extra = rr.remainder > rr.root ? (kIntegerBit | 1) : (rr.remainder != 0 ? 1 : 0);
     const int32_t resultExp = odd ? (exp - 1) / 2 : exp / 2;
+    const unsigned __int128 m = static_cast<unsigned __int128>(sig) << (odd ? 64 : 63);
+    const uint64_t x = static_cast<uint64_t>(m >> 64);  // u = x / 2^64 in [1/4, 1)
+    const uint64_t u32 = x >> 32;
+
+    // y = 1/sqrt(u) to about 13 bits on the chord of the table (30 fraction bits).
+    const unsigned i = static_cast<unsigned>(x >> 57) - 32;
+    const uint64_t f = (x >> 25) & 0xFFFFFFFFu;
+    const uint64_t y = kReciprocalSqrtTable[i] - (((kReciprocalSqrtTable[i] - kReciprocalSqrtTable[i + 1]) * f) >> 32);
+
+    // One Goldschmidt step from g = u y, h = y / 2 (32 and 31 fraction bits): with c = 1/2 - g h,
+    // g (1 + c) is sqrt(u) and h (1 + c) is 1 / (2 sqrt(u)), both to about 26 bits.
+    const uint64_t g0 = (u32 * y) >> 30;
+    const int64_t c = static_cast<int64_t>((uint64_t{1} << 62) - g0 * y) >> 22;  // 41 fraction bits
+    uint64_t s32 = g0 + static_cast<uint64_t>((static_cast<int64_t>(g0) * c) >> 41);
+    const uint64_t h = y + static_cast<uint64_t>((static_cast<int64_t>(y) * c) >> 41);
+    if (s32 > 0xFFFFFFFFu) s32 = 0xFFFFFFFFu;
+
+    // Newton steps s' = s + (m - s^2) h / s-scale: on the top 64 bits, to within about 2^13 units,
+    // then on all of m, to within 2^-12 units, kept with 16 fraction bits.
+    const int64_t e1 = static_cast<int64_t>(x - s32 * s32);
+    unsigned __int128 s1 = (static_cast<unsigned __int128>(s32) << 32) +
+                           static_cast<unsigned __int128>((static_cast<__int128>(e1) * static_cast<int64_t>(h)) >> 31);
+    if ((s1 >> 64) != 0) s1 = ~uint64_t{0};
+    const uint64_t root1 = static_cast<uint64_t>(s1) < kIntegerBit ? kIntegerBit : static_cast<uint64_t>(s1);
+    const __int128 e2 = static_cast<__int128>(m - static_cast<unsigned __int128>(root1) * root1) >> 16;
+    constexpr __int128 kBound = static_cast<__int128>(1) << 60;
+    if (e2 <= kBound && e2 >= -kBound) {
+        const __int128 correction = (e2 * static_cast<int64_t>(h)) >> 63;  // 16 fraction bits
+        const uint64_t root = root1 + static_cast<uint64_t>(static_cast<int64_t>(correction >> 16));
+        const uint32_t fraction = static_cast<uint32_t>(correction) & 0xFFFFu;
+        // The root is never halfway between two values ((q + 1/2)^2 is no integer), and only near
+        // halfway can an error of 2^-12 units change the rounding.
+        const bool clear = (fraction < 0x8000u - 64) | (fraction > 0x8000u + 64);
+        if (((root >> 63) & static_cast<uint64_t>(clear)) != 0) {
+            uint64_t extra = (static_cast<uint64_t>(fraction > 0x8000u) << 63) | 1;
+            asm("" : "+r"(extra));  // keeps the compiler from splitting the rounding into an unpredictable branch
+            return RoundToExtended(false, resultExp, root, extra);
+        }
+    }
+
+    const RootAndRemainder rr = SettleRoot(m, root1);
+    const uint64_t extra = rr.remainder > rr.root ? (kIntegerBit | 1) : (rr.remainder != 0 ? 1 : 0);
     return RoundToExtended(false, resultExp, rr.root, extra);
 }
 

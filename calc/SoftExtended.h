@@ -33,11 +33,25 @@ struct Packed {
 // 63 of sig set: bit 63 of extra weighs half a unit in sig's last place, any lower bit only says
 // "a little more" (a sticky bit). Rounds to the nearest value of `f`, ties to even, subnormal
 // below the normal range.
-inline Packed RoundAndPack(int32_t exp, uint64_t sig, uint64_t extra, const Format& f)
+[[gnu::always_inline]] inline Packed RoundAndPack(int32_t exp, uint64_t sig, uint64_t extra, const Format& f)
 {
     constexpr uint64_t kHalf = uint64_t{1} << 63;
     const unsigned precision = static_cast<unsigned>(f.precision);
     unsigned drop = 64 - precision;  // low bits of sig below the format's last place
+
+    // Written without branches on the data: which way a rounding goes is unpredictable.
+    // First the usual case, a normal result that does not carry.
+    if (static_cast<uint32_t>(exp - f.minExponent) <= static_cast<uint32_t>(f.maxExponent - f.minExponent)) {
+        uint64_t kept = sig >> drop;
+        if (drop == 0) {
+            kept += extra > kHalf - (kept & 1);  // above half, or at half with an odd significand
+        } else {
+            const uint64_t rest = sig & ((uint64_t{1} << drop) - 1);
+            kept += rest > (uint64_t{1} << (drop - 1)) - ((kept & 1) | static_cast<uint64_t>(extra != 0));
+        }
+        if ((kept >> (precision - 1)) == 1) return {kept, static_cast<uint32_t>(exp + f.bias), false};
+    }
+
     if (exp < f.minExponent) {
         // Below the normal range the last place stays that of the smallest normal value.
         const int64_t below = int64_t{f.minExponent} - exp;
@@ -46,31 +60,29 @@ inline Packed RoundAndPack(int32_t exp, uint64_t sig, uint64_t extra, const Form
     }
 
     uint64_t kept;
-    bool up;
+    uint64_t up;
     if (drop == 0) {
         kept = sig;
-        up = extra > kHalf || (extra == kHalf && (kept & 1) != 0);
+        up = extra > kHalf - (kept & 1);  // above half, or at half with an odd significand
     } else if (drop < 64) {
         const uint64_t rest = sig & ((uint64_t{1} << drop) - 1);
         const uint64_t half = uint64_t{1} << (drop - 1);
         kept = sig >> drop;
-        up = rest > half || (rest == half && (extra != 0 || (kept & 1) != 0));
+        up = rest > half - ((kept & 1) | static_cast<uint64_t>(extra != 0));
     } else if (drop == 64) {
         kept = 0;
-        up = sig > kHalf || (sig == kHalf && extra != 0);
+        up = sig > kHalf - static_cast<uint64_t>(extra != 0);
     } else {
         kept = 0;  // less than half the smallest subnormal
-        up = false;
+        up = 0;
     }
 
-    if (up) {
-        ++kept;
-        // A carry out of the top makes the next power of two.
-        const uint64_t carried = precision == 64 ? 0 : uint64_t{1} << precision;
-        if (kept == carried) {
-            kept = uint64_t{1} << (precision - 1);
-            ++exp;
-        }
+    kept += up;
+    // A carry out of the top makes the next power of two.
+    const bool carried = precision == 64 ? (up != 0 && kept == 0) : (kept >> precision) != 0;
+    if (carried) {
+        kept = uint64_t{1} << (precision - 1);
+        ++exp;
     }
     const bool normal = (kept >> (precision - 1)) != 0;
     return {kept, normal ? static_cast<uint32_t>(exp + f.bias) : 0u, exp > f.maxExponent};
@@ -132,19 +144,19 @@ public:
     bool IsZero() const { return (top_ & kExponentMask) == 0 && sig_ == 0; }
     bool IsNegative() const { return (top_ & kSign) != 0; }
 
-    friend SoftExtended operator+(SoftExtended a, SoftExtended b)
+    [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b)
     {
-        if (!a.IsNormal() || !b.IsNormal()) return UnusualAdd(a, b, false);
+        if (!BothNormal(a, b)) return UnusualAdd(a, b, false);
         return Add(a.IsNegative(), a.Exponent(), a.sig_, b.IsNegative(), b.Exponent(), b.sig_);
     }
-    friend SoftExtended operator-(SoftExtended a, SoftExtended b)
+    [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b)
     {
-        if (!a.IsNormal() || !b.IsNormal()) return UnusualAdd(a, b, true);
+        if (!BothNormal(a, b)) return UnusualAdd(a, b, true);
         return Add(a.IsNegative(), a.Exponent(), a.sig_, !b.IsNegative(), b.Exponent(), b.sig_);
     }
-    friend SoftExtended operator*(SoftExtended a, SoftExtended b)
+    [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b)
     {
-        if (!a.IsNormal() || !b.IsNormal()) return UnusualMultiply(a, b);
+        if (!BothNormal(a, b)) return UnusualMultiply(a, b);
         return Multiply(a.IsNegative() != b.IsNegative(), a.Exponent(), a.sig_, b.Exponent(), b.sig_);
     }
     // Changes the sign only, of every value (as the unit's sign change does).
@@ -171,10 +183,16 @@ private:
     {
         return static_cast<uint32_t>(top_ & kExponentMask) - 1 < 0x7FFEu && (sig_ & kIntegerBit) != 0;
     }
+    // One test for two operands, without a branch for each.
+    static bool BothNormal(SoftExtended a, SoftExtended b)
+    {
+        const bool exponents = (((a.top_ + 1u) & kExponentMask) > 1u) & (((b.top_ + 1u) & kExponentMask) > 1u);
+        return exponents & ((a.sig_ & b.sig_) >> 63);
+    }
     int32_t Exponent() const { return static_cast<int32_t>(top_ & kExponentMask) - kBias; }
 
     // The value (sig + extra / 2^64) * 2^(exp - 63), bit 63 of sig set, rounded to extended.
-    static SoftExtended RoundToExtended(bool negative, int32_t exp, uint64_t sig, uint64_t extra)
+    [[gnu::always_inline]] static SoftExtended RoundToExtended(bool negative, int32_t exp, uint64_t sig, uint64_t extra)
     {
         const soft_extended::Packed p = soft_extended::RoundAndPack(exp, sig, extra, soft_extended::kExtendedFormat);
         const uint16_t sign = negative ? kSign : 0;
@@ -184,40 +202,65 @@ private:
 
     // The cores take finite nonzero operands as sign, unbiased exponent and a significand with
     // bit 63 set (subnormals normalised, their exponent below the normal range).
-    static SoftExtended Add(bool negA, int32_t expA, uint64_t sigA, bool negB, int32_t expB, uint64_t sigB)
+    [[gnu::always_inline]] static SoftExtended Add(bool negA, int32_t expA, uint64_t sigA, bool negB, int32_t expB, uint64_t sigB)
     {
         if (expA < expB || (expA == expB && sigA < sigB)) {
             std::swap(negA, negB);
             std::swap(expA, expB);
             std::swap(sigA, sigB);
         }
-        // One bit of headroom above the larger operand for the carry of a sum.
-        const unsigned __int128 big = static_cast<unsigned __int128>(sigA) << 63;
-        unsigned __int128 small = static_cast<unsigned __int128>(sigB) << 63;
+        // The smaller operand in units of the larger one's last place: whole units in bHi, the
+        // fraction in bLo, whose lowest bit is set when bits fall off beyond it (sticky).
         const uint32_t distance = static_cast<uint32_t>(expA - expB);
-        if (distance >= 128) {
-            small = 1;  // only a sticky bit is left
-        } else if (distance != 0) {
-            const bool lost = (small & ((static_cast<unsigned __int128>(1) << distance) - 1)) != 0;
-            small = (small >> distance) | static_cast<unsigned>(lost);
+        uint64_t bHi = 0;
+        uint64_t bLo;
+        if (distance == 0) {
+            bHi = sigB;
+            bLo = 0;
+        } else if (distance < 64) {
+            bHi = sigB >> distance;
+            bLo = sigB << (64 - distance);
+        } else if (distance == 64) {
+            bLo = sigB;
+        } else if (distance < 128) {
+            bLo = (sigB >> (distance - 64)) | static_cast<uint64_t>((sigB << (128 - distance)) != 0);
+        } else {
+            bLo = 1;
         }
-        unsigned __int128 r = negA == negB ? big + small : big - small;
-        if (r == 0) return SoftExtended(0, 0);  // exact cancellation gives +0
-        const uint64_t hi = static_cast<uint64_t>(r >> 64);
-        const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<uint64_t>(r));
-        r <<= shift;
-        return RoundToExtended(negA, expA + 1 - shift, static_cast<uint64_t>(r >> 64), static_cast<uint64_t>(r));
+
+        if (negA == negB) {
+            const uint64_t sum = sigA + bHi;
+            if (sum >= sigA) return RoundToExtended(negA, expA, sum, bLo);
+            // Carried out of the top: one place to the right.
+            return RoundToExtended(negA, expA + 1, (sum >> 1) | kIntegerBit, (sum << 63) | (bLo >> 1) | (bLo & 1));
+        }
+
+        uint64_t lo = 0 - bLo;
+        uint64_t hi = sigA - bHi - static_cast<uint64_t>(bLo != 0);
+        if (hi == 0 && lo == 0) return SoftExtended(0, 0);  // exact cancellation gives +0
+        // Leading bits cancelled: normalise. Only with a distance of 0 or 1, where nothing fell off,
+        // can more than one place be lost.
+        const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
+        if (shift >= 64) {
+            hi = lo << (shift - 64);
+            lo = 0;
+        } else if (shift != 0) {
+            hi = (hi << shift) | (lo >> (64 - shift));
+            lo <<= shift;
+        }
+        return RoundToExtended(negA, expA - shift, hi, lo);
     }
 
-    static SoftExtended Multiply(bool negative, int32_t expA, uint64_t sigA, int32_t expB, uint64_t sigB)
+    [[gnu::always_inline]] static SoftExtended Multiply(bool negative, int32_t expA, uint64_t sigA, int32_t expB, uint64_t sigB)
     {
-        unsigned __int128 p = static_cast<unsigned __int128>(sigA) * sigB;
-        int32_t exp = expA + expB + 1;
-        if ((p >> 127) == 0) {
-            p <<= 1;
-            --exp;
-        }
-        return RoundToExtended(negative, exp, static_cast<uint64_t>(p >> 64), static_cast<uint64_t>(p));
+        const unsigned __int128 p = static_cast<unsigned __int128>(sigA) * sigB;
+        uint64_t hi = static_cast<uint64_t>(p >> 64);
+        uint64_t lo = static_cast<uint64_t>(p);
+        // The product of two significands in [1, 2) lies in [1, 4): at most one place to shift.
+        const uint64_t low = (hi >> 63) ^ 1;
+        hi = (hi << low) | ((lo >> 63) & low);
+        lo <<= low;
+        return RoundToExtended(negative, expA + expB + 1 - static_cast<int32_t>(low), hi, lo);
     }
 
     // The square root of a positive finite value.
