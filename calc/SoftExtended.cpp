@@ -137,6 +137,41 @@ static SoftExtended Signed(bool negative, SoftExtended magnitude)
     return magnitude.IsNegative() != negative ? -magnitude : magnitude;
 }
 
+SoftExtended SoftExtended::FromBits(const ExtendedBits& bits)
+{
+    const uint32_t e = bits.exponent & 0x7FFFu;
+    const bool integerBit = (bits.significand & kIntegerBit) != 0;
+    if (e - 1 < 0x7FFEu && integerBit) return SoftExtended(bits.significand, static_cast<int32_t>(e) - kBias, bits.negative, kFinite);
+    if (e == 0 && bits.significand == 0) return SoftExtended(0, 0, bits.negative, kZero);
+    if (e == 0 && !integerBit) {
+        const int shift = std::countl_zero(bits.significand);
+        return SoftExtended(bits.significand << shift, 1 - kBias - shift, bits.negative, kFinite);
+    }
+    return SoftExtended(bits.significand, static_cast<int32_t>(e), bits.negative, kStored);
+}
+
+ExtendedBits SoftExtended::Bits() const
+{
+    switch (kind_) {
+    case kFinite:
+        if (exp_ >= 1 - kBias) return {negative_, static_cast<uint16_t>(exp_ + kBias), sig_};
+        return {negative_, 0, sig_ >> (1 - kBias - exp_)};  // subnormal
+    case kZero:
+        return {negative_, 0, 0};
+    default:
+        return {negative_, static_cast<uint16_t>(exp_), sig_};
+    }
+}
+
+SoftExtended SoftExtended::Unpack(bool negative, const soft_extended::Packed& p)
+{
+    if (p.overflow) return SoftExtended(kIntegerBit, 0x7FFF, negative, kStored);  // infinity
+    if (p.significand == 0) return SoftExtended(0, 0, negative, kZero);
+    if (p.exponent != 0) return SoftExtended(p.significand, static_cast<int32_t>(p.exponent) - kBias, negative, kFinite);
+    const int shift = std::countl_zero(p.significand);
+    return SoftExtended(p.significand << shift, 1 - kBias - shift, negative, kFinite);
+}
+
 SoftExtended SoftExtended::SquareRoot(int32_t exp, uint64_t sig)
 {
     // An even power of two outside m in [2^126, 2^128), so that m's root has 64 bits.

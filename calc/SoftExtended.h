@@ -90,6 +90,10 @@ struct Packed {
 
 }  // namespace soft_extended
 
+// Held unpacked, so that the operations on finite nonzero values (normal or subnormal) need not
+// take the stored fields apart: a significand with bit 63 set, the unbiased exponent and the sign.
+// Zeros, infinities, not-a-numbers and the encodings the unit treats specially keep their fields
+// as stored and go through SoftExtended.cpp.
 class SoftExtended {
 public:
     SoftExtended() = default;
@@ -97,10 +101,10 @@ public:
     // Exact: every integer of magnitude up to 2^64 is an extended value.
     static SoftExtended FromInt(int64_t v)
     {
-        if (v == 0) return SoftExtended(0, 0);
+        if (v == 0) return SoftExtended(0, 0, false, kZero);
         const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         const int shift = std::countl_zero(magnitude);
-        return SoftExtended(static_cast<uint16_t>((v < 0 ? kSign : 0) | (kBias + 63 - shift)), magnitude << shift);
+        return SoftExtended(magnitude << shift, 63 - shift, v < 0, kFinite);
     }
 
     // Exact: every double is an extended value.
@@ -110,95 +114,82 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FFu;
         if (e - 1 >= 0x7FEu) return FromUnusualDouble(bits);
-        const uint16_t sign = (bits >> 63) != 0 ? kSign : 0;
-        return SoftExtended(static_cast<uint16_t>(sign | (e - 1023 + kBias)), kIntegerBit | (bits << 11));
+        return SoftExtended(kIntegerBit | (bits << 11), static_cast<int32_t>(e) - 1023, (bits >> 63) != 0, kFinite);
     }
 
-    // The value whose fields these are, stored as they are.
-    static SoftExtended FromBits(const ExtendedBits& bits)
-    {
-        return SoftExtended(static_cast<uint16_t>((bits.negative ? kSign : 0) | (bits.exponent & kExponentMask)),
-                            bits.significand);
-    }
-
-    ExtendedBits Bits() const
-    {
-        return {(top_ & kSign) != 0, static_cast<uint16_t>(top_ & kExponentMask), sig_};
-    }
+    // The value whose fields these are; Bits() gives the same fields back.
+    static SoftExtended FromBits(const ExtendedBits& bits);
+    ExtendedBits Bits() const;
 
     // Rounds to the nearest double, ties to even. Returns false, leaving `out` alone, when the
     // magnitude is too large for a double (at least 2^1024 - 2^970); a value too small becomes a
     // subnormal or a zero of the same sign.
     bool ToDouble(double& out) const
     {
-        if (!IsNormal()) return UnusualToDouble(out);
-        const soft_extended::Packed p =
-            soft_extended::RoundAndPack(Exponent(), sig_, 0, soft_extended::kDoubleFormat);
+        if (kind_ != kFinite) return UnusualToDouble(out);
+        const soft_extended::Packed p = soft_extended::RoundAndPack(exp_, sig_, 0, soft_extended::kDoubleFormat);
         if (p.overflow) return false;
-        const uint64_t bits = (static_cast<uint64_t>(top_ & kSign) << 48) | (uint64_t{p.exponent} << 52) |
+        const uint64_t bits = (static_cast<uint64_t>(negative_) << 63) | (uint64_t{p.exponent} << 52) |
                               (p.significand & ((uint64_t{1} << 52) - 1));
         std::memcpy(&out, &bits, sizeof out);
         return true;
     }
 
-    bool IsZero() const { return (top_ & kExponentMask) == 0 && sig_ == 0; }
-    bool IsNegative() const { return (top_ & kSign) != 0; }
+    bool IsZero() const { return kind_ == kZero; }
+    bool IsNegative() const { return negative_; }
 
     [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b)
     {
-        if (!BothNormal(a, b)) return UnusualAdd(a, b, false);
-        return Add(a.IsNegative(), a.Exponent(), a.sig_, b.IsNegative(), b.Exponent(), b.sig_);
+        if ((a.kind_ | b.kind_) != kFinite) return UnusualAdd(a, b, false);
+        return Add(a.negative_, a.exp_, a.sig_, b.negative_, b.exp_, b.sig_);
     }
     [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b)
     {
-        if (!BothNormal(a, b)) return UnusualAdd(a, b, true);
-        return Add(a.IsNegative(), a.Exponent(), a.sig_, !b.IsNegative(), b.Exponent(), b.sig_);
+        if ((a.kind_ | b.kind_) != kFinite) return UnusualAdd(a, b, true);
+        return Add(a.negative_, a.exp_, a.sig_, !b.negative_, b.exp_, b.sig_);
     }
     [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b)
     {
-        if (!BothNormal(a, b)) return UnusualMultiply(a, b);
-        return Multiply(a.IsNegative() != b.IsNegative(), a.Exponent(), a.sig_, b.Exponent(), b.sig_);
+        if ((a.kind_ | b.kind_) != kFinite) return UnusualMultiply(a, b);
+        return Multiply(a.negative_ != b.negative_, a.exp_, a.sig_, b.exp_, b.sig_);
     }
     // Changes the sign only, of every value (as the unit's sign change does).
-    friend SoftExtended operator-(SoftExtended a) { return SoftExtended(a.top_ ^ kSign, a.sig_); }
+    friend SoftExtended operator-(SoftExtended a)
+    {
+        a.negative_ = !a.negative_;
+        return a;
+    }
     friend SoftExtended Sqrt(SoftExtended a)
     {
-        if (!a.IsNormal() || a.IsNegative()) return UnusualSqrt(a);
-        return SquareRoot(a.Exponent(), a.sig_);
+        if (a.kind_ != kFinite || a.negative_) return UnusualSqrt(a);
+        return SquareRoot(a.exp_, a.sig_);
     }
     // Ordered comparisons: false when either side is not a number; +0 equals -0.
     friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
     friend bool operator<(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Less; }
 
 private:
-    static constexpr uint16_t kSign = 0x8000;
-    static constexpr uint16_t kExponentMask = 0x7FFF;
-    static constexpr int32_t kBias = 16383;
     static constexpr uint64_t kIntegerBit = uint64_t{1} << 63;
+    static constexpr int32_t kBias = 16383;
+    // What the fields hold.
+    static constexpr uint8_t kFinite = 0;  // a nonzero number, unpacked
+    static constexpr uint8_t kZero = 1;    // a zero of the sign
+    static constexpr uint8_t kStored = 2;  // anything else: the stored exponent field and significand
 
-    SoftExtended(uint16_t top, uint64_t sig) : sig_(sig), top_(top) {}
-
-    // A normal number: exponent neither 0 nor all ones, integer bit set.
-    bool IsNormal() const
+    SoftExtended(uint64_t sig, int32_t exp, bool negative, uint8_t kind)
+        : sig_(sig), exp_(exp), negative_(negative), kind_(kind)
     {
-        return static_cast<uint32_t>(top_ & kExponentMask) - 1 < 0x7FFEu && (sig_ & kIntegerBit) != 0;
     }
-    // One test for two operands, without a branch for each.
-    static bool BothNormal(SoftExtended a, SoftExtended b)
-    {
-        const bool exponents = (((a.top_ + 1u) & kExponentMask) > 1u) & (((b.top_ + 1u) & kExponentMask) > 1u);
-        return exponents & ((a.sig_ & b.sig_) >> 63);
-    }
-    int32_t Exponent() const { return static_cast<int32_t>(top_ & kExponentMask) - kBias; }
 
     // The value (sig + extra / 2^64) * 2^(exp - 63), bit 63 of sig set, rounded to extended.
     [[gnu::always_inline]] static SoftExtended RoundToExtended(bool negative, int32_t exp, uint64_t sig, uint64_t extra)
     {
         const soft_extended::Packed p = soft_extended::RoundAndPack(exp, sig, extra, soft_extended::kExtendedFormat);
-        const uint16_t sign = negative ? kSign : 0;
-        if (p.overflow) return SoftExtended(sign | kExponentMask, kIntegerBit);  // infinity
-        return SoftExtended(static_cast<uint16_t>(sign | p.exponent), p.significand);
+        if (p.exponent != 0 && !p.overflow) return SoftExtended(p.significand, static_cast<int32_t>(p.exponent) - kBias, negative, kFinite);
+        return Unpack(negative, p);
     }
+    // A rounded result that is subnormal, zero or too large.
+    static SoftExtended Unpack(bool negative, const soft_extended::Packed& p);
 
     // The cores take finite nonzero operands as sign, unbiased exponent and a significand with
     // bit 63 set (subnormals normalised, their exponent below the normal range).
@@ -237,7 +228,7 @@ private:
 
         uint64_t lo = 0 - bLo;
         uint64_t hi = sigA - bHi - static_cast<uint64_t>(bLo != 0);
-        if (hi == 0 && lo == 0) return SoftExtended(0, 0);  // exact cancellation gives +0
+        if (hi == 0 && lo == 0) return SoftExtended(0, 0, false, kZero);  // exact cancellation gives +0
         // Leading bits cancelled: normalise. Only with a distance of 0 or 1, where nothing fell off,
         // can more than one place be lost.
         const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
@@ -275,5 +266,7 @@ private:
     static Order Compare(SoftExtended a, SoftExtended b);
 
     uint64_t sig_ = 0;
-    uint16_t top_ = 0;  // sign bit and biased exponent, as the format stores them
+    int32_t exp_ = 0;  // unbiased, of bit 63 of sig_; for kStored the biased field
+    bool negative_ = false;
+    uint8_t kind_ = kZero;
 };
