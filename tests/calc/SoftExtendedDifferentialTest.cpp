@@ -223,14 +223,15 @@ TEST_F(SoftExtendedDifferential, Comparisons)
     }
 }
 
-TEST_F(SoftExtendedDifferential, SignChange)
+// The fields as stored come back unchanged, and a sign change touches the sign only.
+TEST_F(SoftExtendedDifferential, FieldsAndSignChange)
 {
-    Differences differences("sign change");
+    Differences differences("fields and sign change");
     for (int n = 0; n < 100000; ++n) {
         const ExtendedBits a = source_.Any();
-        const ExtendedBits native = (-NativeExtended::FromBits(a)).Bits();
-        const ExtendedBits soft = (-SoftExtended::FromBits(a)).Bits();
-        differences.Check(Same(native, soft), [&] { return Show(a); });
+        const bool same = Same(NativeExtended::FromBits(a).Bits(), SoftExtended::FromBits(a).Bits()) &&
+                          Same((-NativeExtended::FromBits(a)).Bits(), (-SoftExtended::FromBits(a)).Bits());
+        differences.Check(same, [&] { return Show(a); });
     }
 }
 
