@@ -69,10 +69,10 @@ RootAndRemainder SettleRoot(unsigned __int128 m, uint64_t root)
 
 // --- Operands that are not normal numbers ------------------------------------------------------
 
-enum class Kind { Zero, Finite, Infinity, NaN, Unsupported };
+enum class OperandKind { Zero, Finite, Infinity, NaN, Unsupported };
 
 struct Operand {
-    Kind kind;
+    OperandKind kind;
     bool negative;
     int32_t exp;   // unbiased, for Finite
     uint64_t sig;  // bit 63 set, for Finite; the stored significand for NaN
@@ -80,15 +80,15 @@ struct Operand {
 
 Operand Classify(const ExtendedBits& b)
 {
-    Operand o{Kind::Finite, b.negative, 0, b.significand};
+    Operand o{OperandKind::Finite, b.negative, 0, b.significand};
     const bool integerBit = (b.significand & kIntegerBit) != 0;
     if (b.exponent == 0x7FFF) {
         // Without the integer bit these are encodings the unit refuses as operands.
-        if (!integerBit) o.kind = Kind::Unsupported;
-        else o.kind = b.significand == kIntegerBit ? Kind::Infinity : Kind::NaN;
+        if (!integerBit) o.kind = OperandKind::Unsupported;
+        else o.kind = b.significand == kIntegerBit ? OperandKind::Infinity : OperandKind::NaN;
     } else if (b.exponent == 0) {
         if (b.significand == 0) {
-            o.kind = Kind::Zero;
+            o.kind = OperandKind::Zero;
         } else {
             // Subnormal, or with the integer bit set a pseudo-subnormal, which the unit accepts:
             // both weigh 2^-16382 per integer unit.
@@ -97,14 +97,14 @@ Operand Classify(const ExtendedBits& b)
             o.sig = b.significand << shift;
         }
     } else if (!integerBit) {
-        o.kind = Kind::Unsupported;  // an unnormal
+        o.kind = OperandKind::Unsupported;  // an unnormal
     } else {
         o.exp = b.exponent - kBias;
     }
     return o;
 }
 
-bool IsNaNKind(Kind k) { return k == Kind::NaN; }
+bool IsNaNKind(OperandKind k) { return k == OperandKind::NaN; }
 bool IsSignalling(const Operand& o) { return (o.sig & kQuietBit) == 0; }
 
 }  // namespace
@@ -152,14 +152,14 @@ SoftExtended SoftExtended::FromBits(const ExtendedBits& bits)
 
 ExtendedBits SoftExtended::Bits() const
 {
-    switch (kind_) {
+    switch (Kind()) {
     case kFinite:
-        if (exp_ >= 1 - kBias) return {negative_, static_cast<uint16_t>(exp_ + kBias), sig_};
-        return {negative_, 0, sig_ >> (1 - kBias - exp_)};  // subnormal
+        if (Exp() >= 1 - kBias) return {Negative(), static_cast<uint16_t>(Exp() + kBias), sig_};
+        return {Negative(), 0, sig_ >> (1 - kBias - Exp())};  // subnormal
     case kZero:
-        return {negative_, 0, 0};
+        return {Negative(), 0, 0};
     default:
-        return {negative_, static_cast<uint16_t>(exp_), sig_};
+        return {Negative(), static_cast<uint16_t>(Exp()), sig_};
     }
 }
 
@@ -241,20 +241,20 @@ bool SoftExtended::UnusualToDouble(double& out) const
     const Operand o = Classify(Bits());
     uint64_t bits = static_cast<uint64_t>(o.negative) << 63;
     switch (o.kind) {
-    case Kind::Zero:
+    case OperandKind::Zero:
         break;
-    case Kind::Finite: {
+    case OperandKind::Finite: {
         // Far below the smallest double: a zero, but through the one rounding all the same.
         const soft_extended::Packed p = soft_extended::RoundAndPack(o.exp, o.sig, 0, soft_extended::kDoubleFormat);
         bits |= (uint64_t{p.exponent} << 52) | (p.significand & ((uint64_t{1} << 52) - 1));
         break;
     }
-    case Kind::Infinity:
+    case OperandKind::Infinity:
         return false;
-    case Kind::NaN:
+    case OperandKind::NaN:
         bits |= (uint64_t{0x7FF} << 52) | (uint64_t{1} << 51) | ((o.sig >> 11) & ((uint64_t{1} << 52) - 1));
         break;
-    case Kind::Unsupported:
+    case OperandKind::Unsupported:
         bits = 0xFFF8000000000000ull;  // the double indefinite
         break;
     }
@@ -266,17 +266,17 @@ SoftExtended SoftExtended::UnusualAdd(SoftExtended a, SoftExtended b, bool subtr
 {
     const Operand x = Classify(a.Bits());
     Operand y = Classify(b.Bits());
-    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) return Indefinite();
+    if (x.kind == OperandKind::Unsupported || y.kind == OperandKind::Unsupported) return Indefinite();
     if (IsNaNKind(x.kind) || IsNaNKind(y.kind)) return PropagateNaN(x, y);
     if (subtract) y.negative = !y.negative;
-    if (x.kind == Kind::Infinity) {
-        if (y.kind == Kind::Infinity && x.negative != y.negative) return Indefinite();
+    if (x.kind == OperandKind::Infinity) {
+        if (y.kind == OperandKind::Infinity && x.negative != y.negative) return Indefinite();
         return Signed(x.negative, FromBits({false, 0x7FFF, kIntegerBit}));
     }
-    if (y.kind == Kind::Infinity) return Signed(y.negative, FromBits({false, 0x7FFF, kIntegerBit}));
-    if (x.kind == Kind::Zero && y.kind == Kind::Zero) return FromBits({x.negative && y.negative, 0, 0});
-    if (x.kind == Kind::Zero) return RoundToExtended(y.negative, y.exp, y.sig, 0);
-    if (y.kind == Kind::Zero) return RoundToExtended(x.negative, x.exp, x.sig, 0);
+    if (y.kind == OperandKind::Infinity) return Signed(y.negative, FromBits({false, 0x7FFF, kIntegerBit}));
+    if (x.kind == OperandKind::Zero && y.kind == OperandKind::Zero) return FromBits({x.negative && y.negative, 0, 0});
+    if (x.kind == OperandKind::Zero) return RoundToExtended(y.negative, y.exp, y.sig, 0);
+    if (y.kind == OperandKind::Zero) return RoundToExtended(x.negative, x.exp, x.sig, 0);
     return Add(x.negative, x.exp, x.sig, y.negative, y.exp, y.sig);
 }
 
@@ -284,14 +284,14 @@ SoftExtended SoftExtended::UnusualMultiply(SoftExtended a, SoftExtended b)
 {
     const Operand x = Classify(a.Bits());
     const Operand y = Classify(b.Bits());
-    if (x.kind == Kind::Unsupported || y.kind == Kind::Unsupported) return Indefinite();
+    if (x.kind == OperandKind::Unsupported || y.kind == OperandKind::Unsupported) return Indefinite();
     if (IsNaNKind(x.kind) || IsNaNKind(y.kind)) return PropagateNaN(x, y);
     const bool negative = x.negative != y.negative;
-    if (x.kind == Kind::Infinity || y.kind == Kind::Infinity) {
-        if (x.kind == Kind::Zero || y.kind == Kind::Zero) return Indefinite();
+    if (x.kind == OperandKind::Infinity || y.kind == OperandKind::Infinity) {
+        if (x.kind == OperandKind::Zero || y.kind == OperandKind::Zero) return Indefinite();
         return FromBits({negative, 0x7FFF, kIntegerBit});
     }
-    if (x.kind == Kind::Zero || y.kind == Kind::Zero) return FromBits({negative, 0, 0});
+    if (x.kind == OperandKind::Zero || y.kind == OperandKind::Zero) return FromBits({negative, 0, 0});
     return Multiply(negative, x.exp, x.sig, y.exp, y.sig);
 }
 
@@ -299,15 +299,15 @@ SoftExtended SoftExtended::UnusualSqrt(SoftExtended a)
 {
     const Operand x = Classify(a.Bits());
     switch (x.kind) {
-    case Kind::Unsupported:
+    case OperandKind::Unsupported:
         return Indefinite();
-    case Kind::NaN:
+    case OperandKind::NaN:
         return Quieted(x);
-    case Kind::Zero:
+    case OperandKind::Zero:
         return a;
-    case Kind::Infinity:
+    case OperandKind::Infinity:
         return x.negative ? Indefinite() : a;
-    case Kind::Finite:
+    case OperandKind::Finite:
         break;
     }
     if (x.negative) return Indefinite();
@@ -318,21 +318,21 @@ SoftExtended::Order SoftExtended::Compare(SoftExtended a, SoftExtended b)
 {
     const Operand x = Classify(a.Bits());
     const Operand y = Classify(b.Bits());
-    const auto unordered = [](Kind k) { return k == Kind::NaN || k == Kind::Unsupported; };
+    const auto unordered = [](OperandKind k) { return k == OperandKind::NaN || k == OperandKind::Unsupported; };
     if (unordered(x.kind) || unordered(y.kind)) return Order::Unordered;
-    if (x.kind == Kind::Zero && y.kind == Kind::Zero) return Order::Equal;
+    if (x.kind == OperandKind::Zero && y.kind == OperandKind::Zero) return Order::Equal;
     // Magnitudes as (exponent, significand) pairs, zero lowest and infinity highest.
     const auto key = [](const Operand& o) -> int64_t {
-        if (o.kind == Kind::Zero) return INT32_MIN;
-        if (o.kind == Kind::Infinity) return INT32_MAX;
+        if (o.kind == OperandKind::Zero) return INT32_MIN;
+        if (o.kind == OperandKind::Infinity) return INT32_MAX;
         return o.exp;
     };
-    const bool xNegative = x.negative && x.kind != Kind::Zero;
-    const bool yNegative = y.negative && y.kind != Kind::Zero;
+    const bool xNegative = x.negative && x.kind != OperandKind::Zero;
+    const bool yNegative = y.negative && y.kind != OperandKind::Zero;
     if (xNegative != yNegative) return xNegative ? Order::Less : Order::Greater;
     Order magnitude = Order::Equal;
     if (key(x) != key(y)) magnitude = key(x) < key(y) ? Order::Less : Order::Greater;
-    else if (x.sig != y.sig && x.kind == Kind::Finite) magnitude = x.sig < y.sig ? Order::Less : Order::Greater;
+    else if (x.sig != y.sig && x.kind == OperandKind::Finite) magnitude = x.sig < y.sig ? Order::Less : Order::Greater;
     if (magnitude == Order::Equal || !xNegative) return magnitude;
     return magnitude == Order::Less ? Order::Greater : Order::Less;
 }

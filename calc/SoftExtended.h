@@ -126,43 +126,43 @@ public:
     // subnormal or a zero of the same sign.
     bool ToDouble(double& out) const
     {
-        if (kind_ != kFinite) return UnusualToDouble(out);
-        const soft_extended::Packed p = soft_extended::RoundAndPack(exp_, sig_, 0, soft_extended::kDoubleFormat);
+        if (Kind() != kFinite) return UnusualToDouble(out);
+        const soft_extended::Packed p = soft_extended::RoundAndPack(Exp(), sig_, 0, soft_extended::kDoubleFormat);
         if (p.overflow) return false;
-        const uint64_t bits = (static_cast<uint64_t>(negative_) << 63) | (uint64_t{p.exponent} << 52) |
+        const uint64_t bits = (static_cast<uint64_t>(Negative()) << 63) | (uint64_t{p.exponent} << 52) |
                               (p.significand & ((uint64_t{1} << 52) - 1));
         std::memcpy(&out, &bits, sizeof out);
         return true;
     }
 
-    bool IsZero() const { return kind_ == kZero; }
-    bool IsNegative() const { return negative_; }
+    bool IsZero() const { return Kind() == kZero; }
+    bool IsNegative() const { return Negative(); }
 
     [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b)
     {
-        if ((a.kind_ | b.kind_) != kFinite) return UnusualAdd(a, b, false);
-        return Add(a.negative_, a.exp_, a.sig_, b.negative_, b.exp_, b.sig_);
+        if (Kinds(a, b) != kFinite) return UnusualAdd(a, b, false);
+        return Add(a.Negative(), a.Exp(), a.sig_, b.Negative(), b.Exp(), b.sig_);
     }
     [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b)
     {
-        if ((a.kind_ | b.kind_) != kFinite) return UnusualAdd(a, b, true);
-        return Add(a.negative_, a.exp_, a.sig_, !b.negative_, b.exp_, b.sig_);
+        if (Kinds(a, b) != kFinite) return UnusualAdd(a, b, true);
+        return Add(a.Negative(), a.Exp(), a.sig_, !b.Negative(), b.Exp(), b.sig_);
     }
     [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b)
     {
-        if ((a.kind_ | b.kind_) != kFinite) return UnusualMultiply(a, b);
-        return Multiply(a.negative_ != b.negative_, a.exp_, a.sig_, b.exp_, b.sig_);
+        if (Kinds(a, b) != kFinite) return UnusualMultiply(a, b);
+        return Multiply(((a.meta_ ^ b.meta_) >> 32 & 1) != 0, a.Exp(), a.sig_, b.Exp(), b.sig_);
     }
     // Changes the sign only, of every value (as the unit's sign change does).
     friend SoftExtended operator-(SoftExtended a)
     {
-        a.negative_ = !a.negative_;
+        a.meta_ ^= uint64_t{1} << 32;
         return a;
     }
     friend SoftExtended Sqrt(SoftExtended a)
     {
-        if (a.kind_ != kFinite || a.negative_) return UnusualSqrt(a);
-        return SquareRoot(a.exp_, a.sig_);
+        if ((a.meta_ >> 32) != 0) return UnusualSqrt(a);  // not finite, or negative
+        return SquareRoot(a.Exp(), a.sig_);
     }
     // Ordered comparisons: false when either side is not a number; +0 equals -0.
     friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
@@ -177,9 +177,15 @@ private:
     static constexpr uint8_t kStored = 2;  // anything else: the stored exponent field and significand
 
     SoftExtended(uint64_t sig, int32_t exp, bool negative, uint8_t kind)
-        : sig_(sig), exp_(exp), negative_(negative), kind_(kind)
+        : sig_(sig),
+          meta_(static_cast<uint32_t>(exp) | (static_cast<uint64_t>(negative) << 32) | (uint64_t{kind} << 40))
     {
     }
+    int32_t Exp() const { return static_cast<int32_t>(static_cast<uint32_t>(meta_)); }
+    bool Negative() const { return ((meta_ >> 32) & 1) != 0; }
+    uint8_t Kind() const { return static_cast<uint8_t>(meta_ >> 40); }
+    // kFinite for both only when both are finite nonzero numbers.
+    static uint64_t Kinds(SoftExtended a, SoftExtended b) { return (a.meta_ | b.meta_) >> 40; }
 
     // The value (sig + extra / 2^64) * 2^(exp - 63), bit 63 of sig set, rounded to extended.
     [[gnu::always_inline]] static SoftExtended RoundToExtended(bool negative, int32_t exp, uint64_t sig, uint64_t extra)
@@ -195,11 +201,17 @@ private:
     // bit 63 set (subnormals normalised, their exponent below the normal range).
     [[gnu::always_inline]] static SoftExtended Add(bool negA, int32_t expA, uint64_t sigA, bool negB, int32_t expB, uint64_t sigB)
     {
-        if (expA < expB || (expA == expB && sigA < sigB)) {
-            std::swap(negA, negB);
-            std::swap(expA, expB);
-            std::swap(sigA, sigB);
-        }
+        // The larger magnitude first, chosen without a branch.
+        const bool swap = (expA < expB) | ((expA == expB) & (sigA < sigB));
+        const bool negLarge = swap ? negB : negA, negSmall = swap ? negA : negB;
+        const int32_t expLarge = swap ? expB : expA, expSmall = swap ? expA : expB;
+        const uint64_t sigLarge = swap ? sigB : sigA, sigSmall = swap ? sigA : sigB;
+        negA = negLarge;
+        negB = negSmall;
+        expA = expLarge;
+        expB = expSmall;
+        sigA = sigLarge;
+        sigB = sigSmall;
         // The smaller operand in units of the larger one's last place: whole units in bHi, the
         // fraction in bLo, whose lowest bit is set when bits fall off beyond it (sticky).
         const uint32_t distance = static_cast<uint32_t>(expA - expB);
@@ -266,7 +278,7 @@ private:
     static Order Compare(SoftExtended a, SoftExtended b);
 
     uint64_t sig_ = 0;
-    int32_t exp_ = 0;  // unbiased, of bit 63 of sig_; for kStored the biased field
-    bool negative_ = false;
-    uint8_t kind_ = kZero;
+    // One word, cheap to build and take apart: the exponent in bits 0-31 (unbiased, of bit 63 of
+    // sig_; for kStored the stored field), the sign in bit 32, the kind in bits 40-47.
+    uint64_t meta_ = uint64_t{kZero} << 40;
 };
