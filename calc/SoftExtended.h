@@ -1,13 +1,12 @@
 #pragma once
 // The extended type in integer arithmetic, for targets whose long double is not the 80-bit format:
 // the same fields and the same results as the x87 unit at 64-bit precision, rounding to nearest,
-// bit for bit, subnormals, infinities and not-a-numbers included. Operations on normal numbers run
-// inline here; any other operand goes through SoftExtended.cpp.
+// bit for bit, subnormals, infinities and not-a-numbers included. Operations on finite nonzero
+// numbers run inline here; zeros and the special values go through SoftExtended.cpp.
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "calc/ExtendedBits.h"
 
@@ -203,14 +202,14 @@ private:
     {
         // The larger magnitude first, chosen without a branch.
         const bool swap = (expA < expB) | ((expA == expB) & (sigA < sigB));
-        const bool negLarge = swap ? negB : negA, negSmall = swap ? negA : negB;
-        const int32_t expLarge = swap ? expB : expA, expSmall = swap ? expA : expB;
-        const uint64_t sigLarge = swap ? sigB : sigA, sigSmall = swap ? sigA : sigB;
-        negA = negLarge;
+        const bool negSmall = swap ? negA : negB;
+        const int32_t expSmall = swap ? expA : expB;
+        const uint64_t sigSmall = swap ? sigA : sigB;
+        negA = swap ? negB : negA;
+        expA = swap ? expB : expA;
+        sigA = swap ? sigB : sigA;
         negB = negSmall;
-        expA = expLarge;
         expB = expSmall;
-        sigA = sigLarge;
         sigB = sigSmall;
         // The smaller operand in units of the larger one's last place: whole units in bHi, the
         // fraction in bLo, whose lowest bit is set when bits fall off beyond it (sticky).
