@@ -163,13 +163,13 @@ ExtendedBits SoftExtended::Bits() const
     }
 }
 
-SoftExtended SoftExtended::Unpack(bool negative, const soft_extended::Packed& p)
+SoftExtended SoftExtended::Unpack(bool negative, uint64_t significand, uint32_t exponent, bool overflow)
 {
-    if (p.overflow) return SoftExtended(kIntegerBit, 0x7FFF, negative, kStored);  // infinity
-    if (p.significand == 0) return SoftExtended(0, 0, negative, kZero);
-    if (p.exponent != 0) return SoftExtended(p.significand, static_cast<int32_t>(p.exponent) - kBias, negative, kFinite);
-    const int shift = std::countl_zero(p.significand);
-    return SoftExtended(p.significand << shift, 1 - kBias - shift, negative, kFinite);
+    if (overflow) return SoftExtended(kIntegerBit, 0x7FFF, negative, kStored);  // infinity
+    if (significand == 0) return SoftExtended(0, 0, negative, kZero);
+    if (exponent != 0) return SoftExtended(significand, static_cast<int32_t>(exponent) - kBias, negative, kFinite);
+    const int shift = std::countl_zero(significand);
+    return SoftExtended(significand << shift, 1 - kBias - shift, negative, kFinite);
 }
 
 SoftExtended SoftExtended::SquareRoot(int32_t exp, uint64_t sig)

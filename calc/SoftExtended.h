@@ -191,10 +191,10 @@ private:
     {
         const soft_extended::Packed p = soft_extended::RoundAndPack(exp, sig, extra, soft_extended::kExtendedFormat);
         if (p.exponent != 0 && !p.overflow) return SoftExtended(p.significand, static_cast<int32_t>(p.exponent) - kBias, negative, kFinite);
-        return Unpack(negative, p);
+        return Unpack(negative, p.significand, p.exponent, p.overflow);
     }
     // A rounded result that is subnormal, zero or too large.
-    static SoftExtended Unpack(bool negative, const soft_extended::Packed& p);
+    static SoftExtended Unpack(bool negative, uint64_t significand, uint32_t exponent, bool overflow);
 
     // The cores take finite nonzero operands as sign, unbiased exponent and a significand with
     // bit 63 set (subnormals normalised, their exponent below the normal range).
