@@ -150,17 +150,17 @@ public:
     [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b)
     {
         if (Kinds(a, b) != kFinite) return UnusualMultiply(a, b);
-        return Multiply(((a.meta_ ^ b.meta_) >> 32 & 1) != 0, a.Exp(), a.sig_, b.Exp(), b.sig_);
+        return Multiply(a.negative_ != b.negative_, a.exp_, a.sig_, b.exp_, b.sig_);
     }
     // Changes the sign only, of every value (as the unit's sign change does).
     friend SoftExtended operator-(SoftExtended a)
     {
-        a.meta_ ^= uint64_t{1} << 32;
+        a.negative_ = !a.negative_;
         return a;
     }
     friend SoftExtended Sqrt(SoftExtended a)
     {
-        if ((a.meta_ >> 32) != 0) return UnusualSqrt(a);  // not finite, or negative
+        if (a.kind_ != kFinite || a.negative_) return UnusualSqrt(a);
         return SquareRoot(a.Exp(), a.sig_);
     }
     // Ordered comparisons: false when either side is not a number; +0 equals -0.
@@ -176,15 +176,14 @@ private:
     static constexpr uint8_t kStored = 2;  // anything else: the stored exponent field and significand
 
     SoftExtended(uint64_t sig, int32_t exp, bool negative, uint8_t kind)
-        : sig_(sig),
-          meta_(static_cast<uint32_t>(exp) | (static_cast<uint64_t>(negative) << 32) | (uint64_t{kind} << 40))
+        : sig_(sig), exp_(exp), negative_(negative), kind_(kind)
     {
     }
-    int32_t Exp() const { return static_cast<int32_t>(static_cast<uint32_t>(meta_)); }
-    bool Negative() const { return ((meta_ >> 32) & 1) != 0; }
-    uint8_t Kind() const { return static_cast<uint8_t>(meta_ >> 40); }
+    int32_t Exp() const { return exp_; }
+    bool Negative() const { return negative_; }
+    uint8_t Kind() const { return kind_; }
     // kFinite for both only when both are finite nonzero numbers.
-    static uint64_t Kinds(SoftExtended a, SoftExtended b) { return (a.meta_ | b.meta_) >> 40; }
+    static unsigned Kinds(SoftExtended a, SoftExtended b) { return a.kind_ | b.kind_; }
 
     // The value (sig + extra / 2^64) * 2^(exp - 63), bit 63 of sig set, rounded to extended.
     [[gnu::always_inline]] static SoftExtended RoundToExtended(bool negative, int32_t exp, uint64_t sig, uint64_t extra)
@@ -277,7 +276,8 @@ private:
     static Order Compare(SoftExtended a, SoftExtended b);
 
     uint64_t sig_ = 0;
-    // One word, cheap to build and take apart: the exponent in bits 0-31 (unbiased, of bit 63 of
-    // sig_; for kStored the stored field), the sign in bit 32, the kind in bits 40-47.
-    uint64_t meta_ = uint64_t{kZero} << 40;
+    // Kept as separate fields: packing them into one word measured a third slower.
+    int32_t exp_ = 0;  // unbiased, of bit 63 of sig_; for kStored the stored field
+    bool negative_ = false;
+    uint8_t kind_ = kZero;
 };
