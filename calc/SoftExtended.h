@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "calc/ExtendedBits.h"
 
@@ -199,17 +200,11 @@ private:
     // bit 63 set (subnormals normalised, their exponent below the normal range).
     [[gnu::always_inline]] static SoftExtended Add(bool negA, int32_t expA, uint64_t sigA, bool negB, int32_t expB, uint64_t sigB)
     {
-        // The larger magnitude first, chosen without a branch.
-        const bool swap = (expA < expB) | ((expA == expB) & (sigA < sigB));
-        const bool negSmall = swap ? negA : negB;
-        const int32_t expSmall = swap ? expA : expB;
-        const uint64_t sigSmall = swap ? sigA : sigB;
-        negA = swap ? negB : negA;
-        expA = swap ? expB : expA;
-        sigA = swap ? sigB : sigA;
-        negB = negSmall;
-        expB = expSmall;
-        sigB = sigSmall;
+        if (expA < expB || (expA == expB && sigA < sigB)) {
+            std::swap(negA, negB);
+            std::swap(expA, expB);
+            std::swap(sigA, sigB);
+        }
         // The smaller operand in units of the larger one's last place: whole units in bHi, the
         // fraction in bLo, whose lowest bit is set when bits fall off beyond it (sticky).
         const uint32_t distance = static_cast<uint32_t>(expA - expB);
