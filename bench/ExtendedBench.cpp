@@ -65,19 +65,21 @@ BENCHMARK_TEMPLATE(LiteralLoopPass, NativeExtended)->Arg(kPasses)->Unit(benchmar
 #endif
 BENCHMARK_TEMPLATE(LiteralLoopPass, SoftExtended)->Arg(kPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One operation in a dependent chain, so that its latency is what is measured.
+// One operation in a dependent chain, so that its latency is what is measured. The value stays in
+// registers along the chain: forcing it to memory every step would measure the store instead.
 template <class E, int Operation>
 void Chain(benchmark::State& state)
 {
     E x = E::FromDouble(1.2345678901234567);
-    const E y = E::FromDouble(0.99999999);
+    E y = E::FromDouble(0.99999999);
+    benchmark::DoNotOptimize(y);
     for (auto _ : state) {
         for (int i = 0; i < 1000; ++i) {
             if constexpr (Operation == 0) x = x + y;
             if constexpr (Operation == 1) x = x * y;
             if constexpr (Operation == 2) x = Sqrt(x + y);
-            benchmark::DoNotOptimize(x);
         }
+        benchmark::DoNotOptimize(x);
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
