@@ -1,0 +1,7 @@
+// The numeric environment of a build with the software extended type: its arithmetic always rounds
+// to nearest at a 64-bit significand and raises nothing, so there is no unit state to set.
+#include "calc/NumericEnvironment.h"
+
+void SetNumericEnvironment() {}
+
+bool NumericEnvironmentIsSet() { return true; }

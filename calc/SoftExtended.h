@@ -1,0 +1,278 @@
+#pragma once
+// The extended type in integer arithmetic, for targets whose long double is not the 80-bit format:
+// the same fields and the same results as the x87 unit at 64-bit precision, rounding to nearest,
+// bit for bit, subnormals, infinities and not-a-numbers included. Operations on finite nonzero
+// numbers run inline here; zeros and the special values go through SoftExtended.cpp.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "calc/ExtendedBits.h"
+
+namespace soft_extended {
+
+// A binary format that results are rounded into.
+struct Format {
+    int precision;        // significand bits, the integer bit included
+    int32_t minExponent;  // unbiased exponent of the smallest normal value
+    int32_t maxExponent;  // unbiased exponent of the largest finite value
+    int32_t bias;
+};
+inline constexpr Format kExtendedFormat{64, -16382, 16383, 16383};
+inline constexpr Format kDoubleFormat{53, -1022, 1023, 1023};
+
+struct Packed {
+    uint64_t significand;  // with the integer bit at bit precision-1, clear for subnormals and zero
+    uint32_t exponent;     // biased; 0 for subnormals and zero
+    bool overflow;         // too large for the format; what that becomes is the caller's business
+};
+
+// The rounding of every operation. The exact value is (sig + extra / 2^64) * 2^(exp - 63) with bit
+// 63 of sig set: bit 63 of extra weighs half a unit in sig's last place, any lower bit only says
+// "a little more" (a sticky bit). Rounds to the nearest value of `f`, ties to even, subnormal
+// below the normal range.
+[[gnu::always_inline]] inline Packed RoundAndPack(int32_t exp, uint64_t sig, uint64_t extra, const Format& f)
+{
+    constexpr uint64_t kHalf = uint64_t{1} << 63;
+    const unsigned precision = static_cast<unsigned>(f.precision);
+    unsigned drop = 64 - precision;  // low bits of sig below the format's last place
+
+    // Written without branches on the data: which way a rounding goes is unpredictable.
+    // First the usual case, a normal result that does not carry.
+    if (static_cast<uint32_t>(exp - f.minExponent) <= static_cast<uint32_t>(f.maxExponent - f.minExponent)) {
+        uint64_t kept = sig >> drop;
+        if (drop == 0) {
+            kept += extra > kHalf - (kept & 1);  // above half, or at half with an odd significand
+        } else {
+            const uint64_t rest = sig & ((uint64_t{1} << drop) - 1);
+            kept += rest > (uint64_t{1} << (drop - 1)) - ((kept & 1) | static_cast<uint64_t>(extra != 0));
+        }
+        if ((kept >> (precision - 1)) == 1) return {kept, static_cast<uint32_t>(exp + f.bias), false};
+    }
+
+    if (exp < f.minExponent) {
+        // Below the normal range the last place stays that of the smallest normal value.
+        const int64_t below = int64_t{f.minExponent} - exp;
+        drop += below > 65 ? 65u : static_cast<unsigned>(below);
+        exp = f.minExponent;
+    }
+
+    uint64_t kept;
+    uint64_t up;
+    if (drop == 0) {
+        kept = sig;
+        up = extra > kHalf - (kept & 1);  // above half, or at half with an odd significand
+    } else if (drop < 64) {
+        const uint64_t rest = sig & ((uint64_t{1} << drop) - 1);
+        const uint64_t half = uint64_t{1} << (drop - 1);
+        kept = sig >> drop;
+        up = rest > half - ((kept & 1) | static_cast<uint64_t>(extra != 0));
+    } else if (drop == 64) {
+        kept = 0;
+        up = sig > kHalf - static_cast<uint64_t>(extra != 0);
+    } else {
+        kept = 0;  // less than half the smallest subnormal
+        up = 0;
+    }
+
+    kept += up;
+    // A carry out of the top makes the next power of two.
+    const bool carried = precision == 64 ? (up != 0 && kept == 0) : (kept >> precision) != 0;
+    if (carried) {
+        kept = uint64_t{1} << (precision - 1);
+        ++exp;
+    }
+    const bool normal = (kept >> (precision - 1)) != 0;
+    return {kept, normal ? static_cast<uint32_t>(exp + f.bias) : 0u, exp > f.maxExponent};
+}
+
+}  // namespace soft_extended
+
+// Held unpacked, so that the operations on finite nonzero values (normal or subnormal) need not
+// take the stored fields apart: a significand with bit 63 set, the unbiased exponent and the sign.
+// Zeros, infinities, not-a-numbers and the encodings the unit treats specially keep their fields
+// as stored and go through SoftExtended.cpp.
+class SoftExtended {
+public:
+    SoftExtended() = default;
+
+    // Exact: every integer of magnitude up to 2^64 is an extended value.
+    static SoftExtended FromInt(int64_t v)
+    {
+        if (v == 0) return SoftExtended(0, 0, false, kZero);
+        const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        const int shift = std::countl_zero(magnitude);
+        return SoftExtended(magnitude << shift, 63 - shift, v < 0, kFinite);
+    }
+
+    // Exact: every double is an extended value.
+    static SoftExtended FromDouble(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FFu;
+        if (e - 1 >= 0x7FEu) return FromUnusualDouble(bits);
+        return SoftExtended(kIntegerBit | (bits << 11), static_cast<int32_t>(e) - 1023, (bits >> 63) != 0, kFinite);
+    }
+
+    // The value whose fields these are; Bits() gives the same fields back.
+    static SoftExtended FromBits(const ExtendedBits& bits);
+    ExtendedBits Bits() const;
+
+    // Rounds to the nearest double, ties to even. Returns false, leaving `out` alone, when the
+    // magnitude is too large for a double (at least 2^1024 - 2^970); a value too small becomes a
+    // subnormal or a zero of the same sign.
+    bool ToDouble(double& out) const
+    {
+        if (Kind() != kFinite) return UnusualToDouble(out);
+        const soft_extended::Packed p = soft_extended::RoundAndPack(Exp(), sig_, 0, soft_extended::kDoubleFormat);
+        if (p.overflow) return false;
+        const uint64_t bits = (static_cast<uint64_t>(Negative()) << 63) | (uint64_t{p.exponent} << 52) |
+                              (p.significand & ((uint64_t{1} << 52) - 1));
+        std::memcpy(&out, &bits, sizeof out);
+        return true;
+    }
+
+    bool IsZero() const { return Kind() == kZero; }
+    bool IsNegative() const { return Negative(); }
+
+    [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b)
+    {
+        if (Kinds(a, b) != kFinite) return UnusualAdd(a, b, false);
+        return Add(a.Negative(), a.Exp(), a.sig_, b.Negative(), b.Exp(), b.sig_);
+    }
+    [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b)
+    {
+        if (Kinds(a, b) != kFinite) return UnusualAdd(a, b, true);
+        return Add(a.Negative(), a.Exp(), a.sig_, !b.Negative(), b.Exp(), b.sig_);
+    }
+    [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b)
+    {
+        if (Kinds(a, b) != kFinite) return UnusualMultiply(a, b);
+        return Multiply(a.negative_ != b.negative_, a.exp_, a.sig_, b.exp_, b.sig_);
+    }
+    // Changes the sign only, of every value (as the unit's sign change does).
+    friend SoftExtended operator-(SoftExtended a)
+    {
+        a.negative_ = !a.negative_;
+        return a;
+    }
+    friend SoftExtended Sqrt(SoftExtended a)
+    {
+        if (a.kind_ != kFinite || a.negative_) return UnusualSqrt(a);
+        return SquareRoot(a.Exp(), a.sig_);
+    }
+    // Ordered comparisons: false when either side is not a number; +0 equals -0.
+    friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
+    friend bool operator<(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Less; }
+
+private:
+    static constexpr uint64_t kIntegerBit = uint64_t{1} << 63;
+    static constexpr int32_t kBias = 16383;
+    // What the fields hold.
+    static constexpr uint8_t kFinite = 0;  // a nonzero number, unpacked
+    static constexpr uint8_t kZero = 1;    // a zero of the sign
+    static constexpr uint8_t kStored = 2;  // anything else: the stored exponent field and significand
+
+    SoftExtended(uint64_t sig, int32_t exp, bool negative, uint8_t kind)
+        : sig_(sig), exp_(exp), negative_(negative), kind_(kind)
+    {
+    }
+    int32_t Exp() const { return exp_; }
+    bool Negative() const { return negative_; }
+    uint8_t Kind() const { return kind_; }
+    // kFinite for both only when both are finite nonzero numbers.
+    static unsigned Kinds(SoftExtended a, SoftExtended b) { return a.kind_ | b.kind_; }
+
+    // The value (sig + extra / 2^64) * 2^(exp - 63), bit 63 of sig set, rounded to extended.
+    [[gnu::always_inline]] static SoftExtended RoundToExtended(bool negative, int32_t exp, uint64_t sig, uint64_t extra)
+    {
+        const soft_extended::Packed p = soft_extended::RoundAndPack(exp, sig, extra, soft_extended::kExtendedFormat);
+        if (p.exponent != 0 && !p.overflow) return SoftExtended(p.significand, static_cast<int32_t>(p.exponent) - kBias, negative, kFinite);
+        return Unpack(negative, p.significand, p.exponent, p.overflow);
+    }
+    // A rounded result that is subnormal, zero or too large.
+    static SoftExtended Unpack(bool negative, uint64_t significand, uint32_t exponent, bool overflow);
+
+    // The cores take finite nonzero operands as sign, unbiased exponent and a significand with
+    // bit 63 set (subnormals normalised, their exponent below the normal range).
+    [[gnu::always_inline]] static SoftExtended Add(bool negA, int32_t expA, uint64_t sigA, bool negB, int32_t expB, uint64_t sigB)
+    {
+        if (expA < expB || (expA == expB && sigA < sigB)) {
+            std::swap(negA, negB);
+            std::swap(expA, expB);
+            std::swap(sigA, sigB);
+        }
+        // The smaller operand in units of the larger one's last place: whole units in bHi, the
+        // fraction in bLo, whose lowest bit is set when bits fall off beyond it (sticky).
+        const uint32_t distance = static_cast<uint32_t>(expA - expB);
+        uint64_t bHi = 0;
+        uint64_t bLo;
+        if (distance == 0) {
+            bHi = sigB;
+            bLo = 0;
+        } else if (distance < 64) {
+            bHi = sigB >> distance;
+            bLo = sigB << (64 - distance);
+        } else if (distance == 64) {
+            bLo = sigB;
+        } else if (distance < 128) {
+            bLo = (sigB >> (distance - 64)) | static_cast<uint64_t>((sigB << (128 - distance)) != 0);
+        } else {
+            bLo = 1;
+        }
+
+        if (negA == negB) {
+            const uint64_t sum = sigA + bHi;
+            if (sum >= sigA) return RoundToExtended(negA, expA, sum, bLo);
+            // Carried out of the top: one place to the right.
+            return RoundToExtended(negA, expA + 1, (sum >> 1) | kIntegerBit, (sum << 63) | (bLo >> 1) | (bLo & 1));
+        }
+
+        uint64_t lo = 0 - bLo;
+        uint64_t hi = sigA - bHi - static_cast<uint64_t>(bLo != 0);
+        if (hi == 0 && lo == 0) return SoftExtended(0, 0, false, kZero);  // exact cancellation gives +0
+        // Leading bits cancelled: normalise. Only with a distance of 0 or 1, where nothing fell off,
+        // can more than one place be lost.
+        const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
+        if (shift >= 64) {
+            hi = lo << (shift - 64);
+            lo = 0;
+        } else if (shift != 0) {
+            hi = (hi << shift) | (lo >> (64 - shift));
+            lo <<= shift;
+        }
+        return RoundToExtended(negA, expA - shift, hi, lo);
+    }
+
+    [[gnu::always_inline]] static SoftExtended Multiply(bool negative, int32_t expA, uint64_t sigA, int32_t expB, uint64_t sigB)
+    {
+        const unsigned __int128 p = static_cast<unsigned __int128>(sigA) * sigB;
+        uint64_t hi = static_cast<uint64_t>(p >> 64);
+        uint64_t lo = static_cast<uint64_t>(p);
+        // The product of two significands in [1, 2) lies in [1, 4): at most one place to shift.
+        const uint64_t low = (hi >> 63) ^ 1;
+        hi = (hi << low) | ((lo >> 63) & low);
+        lo <<= low;
+        return RoundToExtended(negative, expA + expB + 1 - static_cast<int32_t>(low), hi, lo);
+    }
+
+    // The square root of a positive finite value.
+    static SoftExtended SquareRoot(int32_t exp, uint64_t sig);
+
+    static SoftExtended FromUnusualDouble(uint64_t bits);
+    bool UnusualToDouble(double& out) const;
+    static SoftExtended UnusualAdd(SoftExtended a, SoftExtended b, bool subtract);
+    static SoftExtended UnusualMultiply(SoftExtended a, SoftExtended b);
+    static SoftExtended UnusualSqrt(SoftExtended a);
+    enum class Order { Less, Equal, Greater, Unordered };
+    static Order Compare(SoftExtended a, SoftExtended b);
+
+    uint64_t sig_ = 0;
+    // Kept as separate fields: packing them into one word measured a third slower.
+    int32_t exp_ = 0;  // unbiased, of bit 63 of sig_; for kStored the stored field
+    bool negative_ = false;
+    uint8_t kind_ = kZero;
+};
