@@ -163,16 +163,16 @@ ExtendedBits SoftExtended::Bits() const
     }
 }
 
-SoftExtended SoftExtended::Unpack(bool negative, uint64_t significand, uint32_t exponent, bool overflow)
+SoftExtended::Words SoftExtended::Unpack(bool negative, uint64_t significand, uint32_t exponent, bool overflow)
 {
-    if (overflow) return SoftExtended(kIntegerBit, 0x7FFF, negative, kStored);  // infinity
-    if (significand == 0) return SoftExtended(0, 0, negative, kZero);
-    if (exponent != 0) return SoftExtended(significand, static_cast<int32_t>(exponent) - kBias, negative, kFinite);
+    if (overflow) return SoftExtended(kIntegerBit, 0x7FFF, negative, kStored).ToWords();  // infinity
+    if (significand == 0) return SoftExtended(0, 0, negative, kZero).ToWords();
+    if (exponent != 0) return SoftExtended(significand, static_cast<int32_t>(exponent) - kBias, negative, kFinite).ToWords();
     const int shift = std::countl_zero(significand);
-    return SoftExtended(significand << shift, 1 - kBias - shift, negative, kFinite);
+    return SoftExtended(significand << shift, 1 - kBias - shift, negative, kFinite).ToWords();
 }
 
-SoftExtended SoftExtended::SquareRoot(int32_t exp, uint64_t sig)
+SoftExtended::Words SoftExtended::SquareRoot(int32_t exp, uint64_t sig)
 {
     // An even power of two outside m in [2^126, 2^128), so that m's root has 64 bits.
     const bool odd = (exp & 1) != 0;
@@ -213,27 +213,27 @@ SoftExtended SoftExtended::SquareRoot(int32_t exp, uint64_t sig)
         if (((root >> 63) & static_cast<uint64_t>(clear)) != 0) {
             uint64_t extra = (static_cast<uint64_t>(fraction > 0x8000u) << 63) | 1;
             asm("" : "+r"(extra));  // keeps the compiler from splitting the rounding into an unpredictable branch
-            return RoundToExtended(false, resultExp, root, extra);
+            return RoundToExtended(false, resultExp, root, extra).ToWords();
         }
     }
 
     const RootAndRemainder rr = SettleRoot(m, root1);
     const uint64_t extra = rr.remainder > rr.root ? (kIntegerBit | 1) : (rr.remainder != 0 ? 1 : 0);
-    return RoundToExtended(false, resultExp, rr.root, extra);
+    return RoundToExtended(false, resultExp, rr.root, extra).ToWords();
 }
 
-SoftExtended SoftExtended::FromUnusualDouble(uint64_t bits)
+SoftExtended::Words SoftExtended::FromUnusualDouble(uint64_t bits)
 {
     const bool negative = (bits >> 63) != 0;
     const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
     if ((bits & (uint64_t{0x7FF} << 52)) == 0) {
-        if (fraction == 0) return FromBits({negative, 0, 0});
+        if (fraction == 0) return FromBits({negative, 0, 0}).ToWords();
         const int shift = std::countl_zero(fraction);
         // fraction * 2^-1074, normalised
-        return FromBits({negative, static_cast<uint16_t>(kBias - 1074 + 63 - shift), fraction << shift});
+        return FromBits({negative, static_cast<uint16_t>(kBias - 1074 + 63 - shift), fraction << shift}).ToWords();
     }
-    if (fraction == 0) return FromBits({negative, 0x7FFF, kIntegerBit});
-    return FromBits({negative, 0x7FFF, kIntegerBit | kQuietBit | (fraction << 11)});
+    if (fraction == 0) return FromBits({negative, 0x7FFF, kIntegerBit}).ToWords();
+    return FromBits({negative, 0x7FFF, kIntegerBit | kQuietBit | (fraction << 11)}).ToWords();
 }
 
 bool SoftExtended::UnusualToDouble(double& out) const
@@ -262,55 +262,55 @@ bool SoftExtended::UnusualToDouble(double& out) const
     return true;
 }
 
-SoftExtended SoftExtended::UnusualAdd(SoftExtended a, SoftExtended b, bool subtract)
+SoftExtended::Words SoftExtended::UnusualAdd(SoftExtended a, SoftExtended b, bool subtract)
 {
     const Operand x = Classify(a.Bits());
     Operand y = Classify(b.Bits());
-    if (x.kind == OperandKind::Unsupported || y.kind == OperandKind::Unsupported) return Indefinite();
-    if (IsNaNKind(x.kind) || IsNaNKind(y.kind)) return PropagateNaN(x, y);
+    if (x.kind == OperandKind::Unsupported || y.kind == OperandKind::Unsupported) return Indefinite().ToWords();
+    if (IsNaNKind(x.kind) || IsNaNKind(y.kind)) return PropagateNaN(x, y).ToWords();
     if (subtract) y.negative = !y.negative;
     if (x.kind == OperandKind::Infinity) {
-        if (y.kind == OperandKind::Infinity && x.negative != y.negative) return Indefinite();
-        return Signed(x.negative, FromBits({false, 0x7FFF, kIntegerBit}));
+        if (y.kind == OperandKind::Infinity && x.negative != y.negative) return Indefinite().ToWords();
+        return Signed(x.negative, FromBits({false, 0x7FFF, kIntegerBit})).ToWords();
     }
-    if (y.kind == OperandKind::Infinity) return Signed(y.negative, FromBits({false, 0x7FFF, kIntegerBit}));
-    if (x.kind == OperandKind::Zero && y.kind == OperandKind::Zero) return FromBits({x.negative && y.negative, 0, 0});
-    if (x.kind == OperandKind::Zero) return RoundToExtended(y.negative, y.exp, y.sig, 0);
-    if (y.kind == OperandKind::Zero) return RoundToExtended(x.negative, x.exp, x.sig, 0);
-    return Add(x.negative, x.exp, x.sig, y.negative, y.exp, y.sig);
+    if (y.kind == OperandKind::Infinity) return Signed(y.negative, FromBits({false, 0x7FFF, kIntegerBit})).ToWords();
+    if (x.kind == OperandKind::Zero && y.kind == OperandKind::Zero) return FromBits({x.negative && y.negative, 0, 0}).ToWords();
+    if (x.kind == OperandKind::Zero) return RoundToExtended(y.negative, y.exp, y.sig, 0).ToWords();
+    if (y.kind == OperandKind::Zero) return RoundToExtended(x.negative, x.exp, x.sig, 0).ToWords();
+    return Add(x.negative, x.exp, x.sig, y.negative, y.exp, y.sig).ToWords();
 }
 
-SoftExtended SoftExtended::UnusualMultiply(SoftExtended a, SoftExtended b)
+SoftExtended::Words SoftExtended::UnusualMultiply(SoftExtended a, SoftExtended b)
 {
     const Operand x = Classify(a.Bits());
     const Operand y = Classify(b.Bits());
-    if (x.kind == OperandKind::Unsupported || y.kind == OperandKind::Unsupported) return Indefinite();
-    if (IsNaNKind(x.kind) || IsNaNKind(y.kind)) return PropagateNaN(x, y);
+    if (x.kind == OperandKind::Unsupported || y.kind == OperandKind::Unsupported) return Indefinite().ToWords();
+    if (IsNaNKind(x.kind) || IsNaNKind(y.kind)) return PropagateNaN(x, y).ToWords();
     const bool negative = x.negative != y.negative;
     if (x.kind == OperandKind::Infinity || y.kind == OperandKind::Infinity) {
-        if (x.kind == OperandKind::Zero || y.kind == OperandKind::Zero) return Indefinite();
-        return FromBits({negative, 0x7FFF, kIntegerBit});
+        if (x.kind == OperandKind::Zero || y.kind == OperandKind::Zero) return Indefinite().ToWords();
+        return FromBits({negative, 0x7FFF, kIntegerBit}).ToWords();
     }
-    if (x.kind == OperandKind::Zero || y.kind == OperandKind::Zero) return FromBits({negative, 0, 0});
-    return Multiply(negative, x.exp, x.sig, y.exp, y.sig);
+    if (x.kind == OperandKind::Zero || y.kind == OperandKind::Zero) return FromBits({negative, 0, 0}).ToWords();
+    return Multiply(negative, x.exp, x.sig, y.exp, y.sig).ToWords();
 }
 
-SoftExtended SoftExtended::UnusualSqrt(SoftExtended a)
+SoftExtended::Words SoftExtended::UnusualSqrt(SoftExtended a)
 {
     const Operand x = Classify(a.Bits());
     switch (x.kind) {
     case OperandKind::Unsupported:
-        return Indefinite();
+        return Indefinite().ToWords();
     case OperandKind::NaN:
-        return Quieted(x);
+        return Quieted(x).ToWords();
     case OperandKind::Zero:
-        return a;
+        return a.ToWords();
     case OperandKind::Infinity:
-        return x.negative ? Indefinite() : a;
+        return (x.negative ? Indefinite() : a).ToWords();
     case OperandKind::Finite:
         break;
     }
-    if (x.negative) return Indefinite();
+    if (x.negative) return Indefinite().ToWords();
     return SquareRoot(x.exp, x.sig);
 }
 

@@ -101,10 +101,15 @@ public:
     // Exact: every integer of magnitude up to 2^64 is an extended value.
     static SoftExtended FromInt(int64_t v)
     {
-        if (v == 0) return SoftExtended(0, 0, false, kZero);
         const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-        const int shift = std::countl_zero(magnitude);
-        return SoftExtended(magnitude << shift, 63 - shift, v < 0, kFinite);
+        uint64_t sig = 0;
+        uint64_t head = Head(0, false, kZero);
+        if (v != 0) {
+            const int shift = std::countl_zero(magnitude);
+            sig = magnitude << shift;
+            head = Head(63 - shift, v < 0, kFinite);
+        }
+        return SoftExtended(sig, head);
     }
 
     // Exact: every double is an extended value.
@@ -113,8 +118,10 @@ public:
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FFu;
-        if (e - 1 >= 0x7FEu) return FromUnusualDouble(bits);
-        return SoftExtended(kIntegerBit | (bits << 11), static_cast<int32_t>(e) - 1023, (bits >> 63) != 0, kFinite);
+        uint64_t sig = kIntegerBit | (bits << 11);
+        uint64_t head = Head(static_cast<int32_t>(e) - 1023, (bits >> 63) != 0, kFinite);
+        if (e - 1 >= 0x7FEu) Take(FromUnusualDouble(bits), sig, head);
+        return SoftExtended(sig, head);
     }
 
     // The value whose fields these are; Bits() gives the same fields back.
@@ -140,29 +147,37 @@ public:
 
     [[gnu::always_inline]] friend SoftExtended operator+(SoftExtended a, SoftExtended b)
     {
-        if (Kinds(a, b) != kFinite) return UnusualAdd(a, b, false);
-        return Add(a.Negative(), a.Exp(), a.sig_, b.Negative(), b.Exp(), b.sig_);
+        uint64_t sig, head;
+        if (Kinds(a, b) != kFinite) Take(UnusualAdd(a, b, false), sig, head);
+        else Take(Add(a.Negative(), a.Exp(), a.sig_, b.Negative(), b.Exp(), b.sig_), sig, head);
+        return SoftExtended(sig, head);
     }
     [[gnu::always_inline]] friend SoftExtended operator-(SoftExtended a, SoftExtended b)
     {
-        if (Kinds(a, b) != kFinite) return UnusualAdd(a, b, true);
-        return Add(a.Negative(), a.Exp(), a.sig_, !b.Negative(), b.Exp(), b.sig_);
+        uint64_t sig, head;
+        if (Kinds(a, b) != kFinite) Take(UnusualAdd(a, b, true), sig, head);
+        else Take(Add(a.Negative(), a.Exp(), a.sig_, !b.Negative(), b.Exp(), b.sig_), sig, head);
+        return SoftExtended(sig, head);
     }
     [[gnu::always_inline]] friend SoftExtended operator*(SoftExtended a, SoftExtended b)
     {
-        if (Kinds(a, b) != kFinite) return UnusualMultiply(a, b);
-        return Multiply(a.negative_ != b.negative_, a.exp_, a.sig_, b.exp_, b.sig_);
+        uint64_t sig, head;
+        if (Kinds(a, b) != kFinite) Take(UnusualMultiply(a, b), sig, head);
+        else Take(Multiply(((a.head_ ^ b.head_) & kSignBit) != 0, a.Exp(), a.sig_, b.Exp(), b.sig_), sig, head);
+        return SoftExtended(sig, head);
     }
     // Changes the sign only, of every value (as the unit's sign change does).
     friend SoftExtended operator-(SoftExtended a)
     {
-        a.negative_ = !a.negative_;
+        a.head_ ^= kSignBit;
         return a;
     }
     friend SoftExtended Sqrt(SoftExtended a)
     {
-        if (a.kind_ != kFinite || a.negative_) return UnusualSqrt(a);
-        return SquareRoot(a.Exp(), a.sig_);
+        uint64_t sig, head;
+        if ((a.head_ >> kSignShift) != 0) Take(UnusualSqrt(a), sig, head);  // not finite, or negative
+        else Take(SquareRoot(a.Exp(), a.sig_), sig, head);
+        return SoftExtended(sig, head);
     }
     // Ordered comparisons: false when either side is not a number; +0 equals -0.
     friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
@@ -175,26 +190,54 @@ private:
     static constexpr uint8_t kFinite = 0;  // a nonzero number, unpacked
     static constexpr uint8_t kZero = 1;    // a zero of the sign
     static constexpr uint8_t kStored = 2;  // anything else: the stored exponent field and significand
+    static constexpr unsigned kSignShift = 32;
+    static constexpr unsigned kKindShift = 33;
+    static constexpr uint64_t kSignBit = uint64_t{1} << kSignShift;
 
     SoftExtended(uint64_t sig, int32_t exp, bool negative, uint8_t kind)
-        : sig_(sig), exp_(exp), negative_(negative), kind_(kind)
+        : sig_(sig), head_(Head(exp, negative, kind))
     {
     }
-    int32_t Exp() const { return exp_; }
-    bool Negative() const { return negative_; }
-    uint8_t Kind() const { return kind_; }
+    SoftExtended(uint64_t sig, uint64_t head) : sig_(sig), head_(head) {}
+    static uint64_t Head(int32_t exp, bool negative, uint8_t kind)
+    {
+        return static_cast<uint32_t>(exp) | (static_cast<uint64_t>(negative) << kSignShift) |
+               (static_cast<uint64_t>(kind) << kKindShift);
+    }
+    // Where a fast path meets a call, the two words are merged one by one: merging whole values
+    // sends them through memory.
+    [[gnu::always_inline]] static void Take(SoftExtended v, uint64_t& sig, uint64_t& head)
+    {
+        sig = v.sig_;
+        head = v.head_;
+    }
+    // What the functions out of line return: both words in one register pair. A returned struct
+    // is stored and loaded again before its fields can be used.
+    using Words = unsigned __int128;
+    Words ToWords() const { return (static_cast<Words>(head_) << 64) | sig_; }
+    [[gnu::always_inline]] static void Take(Words v, uint64_t& sig, uint64_t& head)
+    {
+        sig = static_cast<uint64_t>(v);
+        head = static_cast<uint64_t>(v >> 64);
+    }
+    static SoftExtended FromWords(Words v) { return SoftExtended(static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)); }
+    int32_t Exp() const { return static_cast<int32_t>(static_cast<uint32_t>(head_)); }
+    bool Negative() const { return ((head_ >> kSignShift) & 1) != 0; }
+    uint8_t Kind() const { return static_cast<uint8_t>(head_ >> kKindShift); }
     // kFinite for both only when both are finite nonzero numbers.
-    static unsigned Kinds(SoftExtended a, SoftExtended b) { return a.kind_ | b.kind_; }
+    static unsigned Kinds(SoftExtended a, SoftExtended b) { return static_cast<unsigned>((a.head_ | b.head_) >> kKindShift); }
 
     // The value (sig + extra / 2^64) * 2^(exp - 63), bit 63 of sig set, rounded to extended.
     [[gnu::always_inline]] static SoftExtended RoundToExtended(bool negative, int32_t exp, uint64_t sig, uint64_t extra)
     {
         const soft_extended::Packed p = soft_extended::RoundAndPack(exp, sig, extra, soft_extended::kExtendedFormat);
-        if (p.exponent != 0 && !p.overflow) return SoftExtended(p.significand, static_cast<int32_t>(p.exponent) - kBias, negative, kFinite);
-        return Unpack(negative, p.significand, p.exponent, p.overflow);
+        uint64_t resultSig = p.significand;
+        uint64_t head = Head(static_cast<int32_t>(p.exponent) - kBias, negative, kFinite);
+        if (p.exponent == 0 || p.overflow) Take(Unpack(negative, p.significand, p.exponent, p.overflow), resultSig, head);
+        return SoftExtended(resultSig, head);
     }
     // A rounded result that is subnormal, zero or too large.
-    static SoftExtended Unpack(bool negative, uint64_t significand, uint32_t exponent, bool overflow);
+    static Words Unpack(bool negative, uint64_t significand, uint32_t exponent, bool overflow);
 
     // The cores take finite nonzero operands as sign, unbiased exponent and a significand with
     // bit 63 set (subnormals normalised, their exponent below the normal range).
@@ -224,27 +267,39 @@ private:
             bLo = 1;
         }
 
+        // One rounding for both signs, so that the two paths meet before it.
+        uint64_t hi;
+        uint64_t lo;
+        int32_t exp = expA;
         if (negA == negB) {
-            const uint64_t sum = sigA + bHi;
-            if (sum >= sigA) return RoundToExtended(negA, expA, sum, bLo);
-            // Carried out of the top: one place to the right.
-            return RoundToExtended(negA, expA + 1, (sum >> 1) | kIntegerBit, (sum << 63) | (bLo >> 1) | (bLo & 1));
+            hi = sigA + bHi;
+            lo = bLo;
+            if (hi < sigA) {
+                // Carried out of the top: one place to the right.
+                lo = (hi << 63) | (bLo >> 1) | (bLo & 1);
+                hi = (hi >> 1) | kIntegerBit;
+                ++exp;
+            }
+        } else {
+            lo = 0 - bLo;
+            hi = sigA - bHi - static_cast<uint64_t>(bLo != 0);
+            if (hi == 0 && lo == 0) {
+                negA = false;  // exact cancellation gives +0, which the rounding passes on as a zero
+            } else {
+                // Leading bits cancelled: normalise. Only with a distance of 0 or 1, where nothing
+                // fell off, can more than one place be lost.
+                const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
+                if (shift >= 64) {
+                    hi = lo << (shift - 64);
+                    lo = 0;
+                } else if (shift != 0) {
+                    hi = (hi << shift) | (lo >> (64 - shift));
+                    lo <<= shift;
+                }
+                exp -= shift;
+            }
         }
-
-        uint64_t lo = 0 - bLo;
-        uint64_t hi = sigA - bHi - static_cast<uint64_t>(bLo != 0);
-        if (hi == 0 && lo == 0) return SoftExtended(0, 0, false, kZero);  // exact cancellation gives +0
-        // Leading bits cancelled: normalise. Only with a distance of 0 or 1, where nothing fell off,
-        // can more than one place be lost.
-        const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
-        if (shift >= 64) {
-            hi = lo << (shift - 64);
-            lo = 0;
-        } else if (shift != 0) {
-            hi = (hi << shift) | (lo >> (64 - shift));
-            lo <<= shift;
-        }
-        return RoundToExtended(negA, expA - shift, hi, lo);
+        return RoundToExtended(negA, exp, hi, lo);
     }
 
     [[gnu::always_inline]] static SoftExtended Multiply(bool negative, int32_t expA, uint64_t sigA, int32_t expB, uint64_t sigB)
@@ -260,19 +315,20 @@ private:
     }
 
     // The square root of a positive finite value.
-    static SoftExtended SquareRoot(int32_t exp, uint64_t sig);
+    static Words SquareRoot(int32_t exp, uint64_t sig);
 
-    static SoftExtended FromUnusualDouble(uint64_t bits);
+    static Words FromUnusualDouble(uint64_t bits);
     bool UnusualToDouble(double& out) const;
-    static SoftExtended UnusualAdd(SoftExtended a, SoftExtended b, bool subtract);
-    static SoftExtended UnusualMultiply(SoftExtended a, SoftExtended b);
-    static SoftExtended UnusualSqrt(SoftExtended a);
+    static Words UnusualAdd(SoftExtended a, SoftExtended b, bool subtract);
+    static Words UnusualMultiply(SoftExtended a, SoftExtended b);
+    static Words UnusualSqrt(SoftExtended a);
     enum class Order { Less, Equal, Greater, Unordered };
     static Order Compare(SoftExtended a, SoftExtended b);
 
     uint64_t sig_ = 0;
-    // Kept as separate fields: packing them into one word measured a third slower.
-    int32_t exp_ = 0;  // unbiased, of bit 63 of sig_; for kStored the stored field
-    bool negative_ = false;
-    uint8_t kind_ = kZero;
+    // The exponent (unbiased, of bit 63 of sig_; for kStored the stored field) in the low 32 bits,
+    // the sign above it, the kind above that. One word rather than three fields: where a fast path
+    // and a call meet, the compiler then merges two registers instead of taking fields apart and
+    // putting them together again.
+    uint64_t head_ = uint64_t{kZero} << kKindShift;
 };
