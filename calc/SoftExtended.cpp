@@ -1,6 +1,5 @@
 #include "calc/SoftExtended.h"
 
-#include <array>
 #include <climits>
 
 namespace {
@@ -10,28 +9,6 @@ constexpr uint64_t kQuietBit = uint64_t{1} << 62;
 constexpr int32_t kBias = 16383;
 
 // --- Square root -----------------------------------------------------------------------------
-
-constexpr uint64_t IntegerSqrt(unsigned __int128 v)
-{
-    uint64_t root = 0;
-    for (int bit = 63; bit >= 0; --bit) {
-        const uint64_t trial = root | (uint64_t{1} << bit);
-        if (static_cast<unsigned __int128>(trial) * trial <= v) root = trial;
-    }
-    return root;
-}
-
-// 2^30 / sqrt(u) at u = i / 128 for i = 32 ... 128: the ends of the chords through which the
-// square root starts.
-constexpr std::array<uint32_t, 97> MakeReciprocalSqrtTable()
-{
-    std::array<uint32_t, 97> table{};
-    for (unsigned i = 32; i <= 128; ++i) {
-        table[i - 32] = static_cast<uint32_t>(IntegerSqrt((static_cast<unsigned __int128>(1) << 67) / i));
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 97> kReciprocalSqrtTable = MakeReciprocalSqrtTable();
 
 // floor(sqrt(m)) and the remainder m - floor(sqrt(m))^2, for m in [2^126, 2^128).
 struct RootAndRemainder {
@@ -43,7 +20,7 @@ struct RootAndRemainder {
 // SquareRoot rule out.
 RootAndRemainder SqrtBitByBit(unsigned __int128 m)
 {
-    const uint64_t root = IntegerSqrt(m);
+    const uint64_t root = soft_extended::IntegerSqrt(m);
     return {root, m - static_cast<unsigned __int128>(root) * root};
 }
 
@@ -172,52 +149,9 @@ SoftExtended::Words SoftExtended::Unpack(bool negative, uint64_t significand, ui
     return SoftExtended(significand << shift, 1 - kBias - shift, negative, kFinite).ToWords();
 }
 
-SoftExtended::Words SoftExtended::SquareRoot(int32_t exp, uint64_t sig)
+SoftExtended::Words SoftExtended::SettledSquareRoot(int32_t resultExp, unsigned __int128 m, uint64_t estimate)
 {
-    // An even power of two outside m in [2^126, 2^128), so that m's root has 64 bits.
-    const bool odd = (exp & 1) != 0;
-    const int32_t resultExp = odd ? (exp - 1) / 2 : exp / 2;
-    const unsigned __int128 m = static_cast<unsigned __int128>(sig) << (odd ? 64 : 63);
-    const uint64_t x = static_cast<uint64_t>(m >> 64);  // u = x / 2^64 in [1/4, 1)
-    const uint64_t u32 = x >> 32;
-
-    // y = 1/sqrt(u) to about 13 bits on the chord of the table (30 fraction bits).
-    const unsigned i = static_cast<unsigned>(x >> 57) - 32;
-    const uint64_t f = (x >> 25) & 0xFFFFFFFFu;
-    const uint64_t y = kReciprocalSqrtTable[i] - (((kReciprocalSqrtTable[i] - kReciprocalSqrtTable[i + 1]) * f) >> 32);
-
-    // One Goldschmidt step from g = u y, h = y / 2 (32 and 31 fraction bits): with c = 1/2 - g h,
-    // g (1 + c) is sqrt(u) and h (1 + c) is 1 / (2 sqrt(u)), both to about 26 bits.
-    const uint64_t g0 = (u32 * y) >> 30;
-    const int64_t c = static_cast<int64_t>((uint64_t{1} << 62) - g0 * y) >> 22;  // 41 fraction bits
-    uint64_t s32 = g0 + static_cast<uint64_t>((static_cast<int64_t>(g0) * c) >> 41);
-    const uint64_t h = y + static_cast<uint64_t>((static_cast<int64_t>(y) * c) >> 41);
-    if (s32 > 0xFFFFFFFFu) s32 = 0xFFFFFFFFu;
-
-    // Newton steps s' = s + (m - s^2) h / s-scale: on the top 64 bits, to within about 2^13 units,
-    // then on all of m, to within 2^-12 units, kept with 16 fraction bits.
-    const int64_t e1 = static_cast<int64_t>(x - s32 * s32);
-    unsigned __int128 s1 = (static_cast<unsigned __int128>(s32) << 32) +
-                           static_cast<unsigned __int128>((static_cast<__int128>(e1) * static_cast<int64_t>(h)) >> 31);
-    if ((s1 >> 64) != 0) s1 = ~uint64_t{0};
-    const uint64_t root1 = static_cast<uint64_t>(s1) < kIntegerBit ? kIntegerBit : static_cast<uint64_t>(s1);
-    const __int128 e2 = static_cast<__int128>(m - static_cast<unsigned __int128>(root1) * root1) >> 16;
-    constexpr __int128 kBound = static_cast<__int128>(1) << 60;
-    if (e2 <= kBound && e2 >= -kBound) {
-        const __int128 correction = (e2 * static_cast<int64_t>(h)) >> 63;  // 16 fraction bits
-        const uint64_t root = root1 + static_cast<uint64_t>(static_cast<int64_t>(correction >> 16));
-        const uint32_t fraction = static_cast<uint32_t>(correction) & 0xFFFFu;
-        // The root is never halfway between two values ((q + 1/2)^2 is no integer), and only near
-        // halfway can an error of 2^-12 units change the rounding.
-        const bool clear = (fraction < 0x8000u - 64) | (fraction > 0x8000u + 64);
-        if (((root >> 63) & static_cast<uint64_t>(clear)) != 0) {
-            uint64_t extra = (static_cast<uint64_t>(fraction > 0x8000u) << 63) | 1;
-            asm("" : "+r"(extra));  // keeps the compiler from splitting the rounding into an unpredictable branch
-            return RoundToExtended(false, resultExp, root, extra).ToWords();
-        }
-    }
-
-    const RootAndRemainder rr = SettleRoot(m, root1);
+    const RootAndRemainder rr = SettleRoot(m, estimate);
     const uint64_t extra = rr.remainder > rr.root ? (kIntegerBit | 1) : (rr.remainder != 0 ? 1 : 0);
     return RoundToExtended(false, resultExp, rr.root, extra).ToWords();
 }
@@ -311,7 +245,7 @@ SoftExtended::Words SoftExtended::UnusualSqrt(SoftExtended a)
         break;
     }
     if (x.negative) return Indefinite().ToWords();
-    return SquareRoot(x.exp, x.sig);
+    return SquareRoot(x.exp, x.sig).ToWords();
 }
 
 SoftExtended::Order SoftExtended::Compare(SoftExtended a, SoftExtended b)
