@@ -342,10 +342,11 @@ private:
     {
         using soft_extended::kReciprocalSqrtTable;
         // An even power of two outside m in [2^126, 2^128), so that m's root has 64 bits.
-        const bool odd = (exp & 1) != 0;
-        const int32_t resultExp = odd ? (exp - 1) / 2 : exp / 2;
-        const unsigned __int128 m = static_cast<unsigned __int128>(sig) << (odd ? 64 : 63);
-        const uint64_t x = static_cast<uint64_t>(m >> 64);  // u = x / 2^64 in [1/4, 1)
+        // m is sig * 2^64 for an odd exponent, sig * 2^63 for an even one.
+        const unsigned even = ~static_cast<unsigned>(exp) & 1u;
+        const int32_t resultExp = exp >> 1;  // floor(exp / 2)
+        const uint64_t x = sig >> even;      // m's top word: u = x / 2^64 in [1/4, 1)
+        const unsigned __int128 m = (static_cast<unsigned __int128>(x) << 64) | ((sig << 63) & (0 - uint64_t{even}));
         const uint64_t u32 = x >> 32;
 
         // y = 1/sqrt(u) to about 13 bits on the chord of the table (30 fraction bits).
@@ -371,8 +372,8 @@ private:
         const __int128 e2 = static_cast<__int128>(m - static_cast<unsigned __int128>(root1) * root1) >> 16;
         constexpr __int128 kBound = static_cast<__int128>(1) << 60;
         const bool near = e2 <= kBound && e2 >= -kBound;
-        const int64_t nearE2 = near ? static_cast<int64_t>(e2) : 0;
-        const __int128 correction = (static_cast<__int128>(nearE2) * static_cast<int64_t>(h)) >> 63;  // 16 fraction bits
+        // Only used within the bound, where e2 fits 64 bits.
+        const __int128 correction = (static_cast<__int128>(static_cast<int64_t>(e2)) * static_cast<int64_t>(h)) >> 63;  // 16 fraction bits
         uint64_t root = root1 + static_cast<uint64_t>(static_cast<int64_t>(correction >> 16));
         const uint32_t fraction = static_cast<uint32_t>(correction) & 0xFFFFu;
         // The root is never halfway between two values ((q + 1/2)^2 is no integer), and only near
@@ -381,13 +382,12 @@ private:
         uint64_t resultSig;
         uint64_t head;
         if (near && ((root >> 63) & static_cast<uint64_t>(clear)) != 0) {
-            // Rounded: never a tie, and the exponent stays far inside the range, so only a carry
-            // out of the top can happen.
+            // Rounded: never a tie, the exponent far inside the range, and no carry out of the top
+            // (that would need sqrt(m) above 2^64 - 1/2, so m above the largest m, 2^128 - 2^64).
             root += static_cast<uint64_t>(fraction > 0x8000u);
             asm("" : "+r"(root));  // keeps the compiler from splitting the rounding into an unpredictable branch
-            const uint64_t carried = static_cast<uint64_t>(root == 0);
-            resultSig = root | (carried << 63);
-            head = Head(resultExp + static_cast<int32_t>(carried), false, kFinite);
+            resultSig = root;
+            head = Head(resultExp, false, kFinite);
         } else {
             Take(SettledSquareRoot(resultExp, m, root1), resultSig, head);
         }
