@@ -358,22 +358,24 @@ private:
         // g (1 + c) is sqrt(u) and h (1 + c) is 1 / (2 sqrt(u)), both to about 26 bits.
         const uint64_t g0 = (u32 * y) >> 30;
         const int64_t c = static_cast<int64_t>((uint64_t{1} << 62) - g0 * y) >> 22;  // 41 fraction bits
-        uint64_t s32 = g0 + static_cast<uint64_t>((static_cast<int64_t>(g0) * c) >> 41);
-        const uint64_t h = y + static_cast<uint64_t>((static_cast<int64_t>(y) * c) >> 41);
-        if (s32 > 0xFFFFFFFFu) s32 = 0xFFFFFFFFu;
+        const uint64_t s32 = g0 + static_cast<uint64_t>((static_cast<int64_t>(g0) * c) >> 41);
+        int64_t h = static_cast<int64_t>(y + static_cast<uint64_t>((static_cast<int64_t>(y) * c) >> 41));
+        asm("" : "+r"(h));  // a plain signed 64 x 64 product with it below
 
         // Newton steps s' = s + (m - s^2) h / s-scale: on the top 64 bits, to within about 2^13
-        // units, then on all of m, to within 2^-12 units, kept with 16 fraction bits.
+        // units, then on all of m, to within 2^-12 units, kept with 16 fraction bits. Nothing is
+        // clamped on the way: where s32 reaches 2^32 at the top of the range, the words wrap, the
+        // estimate lands far off and the exact fallback takes over. Within the bound on e2 the
+        // estimate was within 2^13 units, however it was reached.
         const int64_t e1 = static_cast<int64_t>(x - s32 * s32);
-        unsigned __int128 s1 = (static_cast<unsigned __int128>(s32) << 32) +
-                               static_cast<unsigned __int128>((static_cast<__int128>(e1) * static_cast<int64_t>(h)) >> 31);
-        if ((s1 >> 64) != 0) s1 = ~uint64_t{0};
-        const uint64_t root1 = static_cast<uint64_t>(s1) < kIntegerBit ? kIntegerBit : static_cast<uint64_t>(s1);
+        const uint64_t root1 = (s32 << 32) + static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(e1) * h) >> 31));
         const __int128 e2 = static_cast<__int128>(m - static_cast<unsigned __int128>(root1) * root1) >> 16;
         constexpr __int128 kBound = static_cast<__int128>(1) << 60;
         const bool near = e2 <= kBound && e2 >= -kBound;
         // Only used within the bound, where e2 fits 64 bits.
-        const __int128 correction = (static_cast<__int128>(static_cast<int64_t>(e2)) * static_cast<int64_t>(h)) >> 63;  // 16 fraction bits
+        int64_t nearE2 = static_cast<int64_t>(e2);
+        asm("" : "+r"(nearE2));  // keeps the product below to 64 x 64 bits rather than all of e2
+        const __int128 correction = (static_cast<__int128>(nearE2) * h) >> 63;  // 16 fraction bits
         uint64_t root = root1 + static_cast<uint64_t>(static_cast<int64_t>(correction >> 16));
         const uint32_t fraction = static_cast<uint32_t>(correction) & 0xFFFFu;
         // The root is never halfway between two values ((q + 1/2)^2 is no integer), and only near
