@@ -338,4 +338,19 @@ TEST_F(SoftExtendedDifferential, SqrtOverTheFormat)
     }
 }
 
+// Significands at both ends of the range, with odd and even exponents: the estimate of the root
+// runs over the top or under the bottom there, and the exact fallback has to take over.
+TEST_F(SoftExtendedDifferential, SqrtAtTheEndsOfTheSignificand)
+{
+    Differences differences("sqrt at the ends");
+    for (uint64_t k = 0; k < 4096; ++k) {
+        const uint64_t spread = k < 2048 ? k : (k - 2048) << 20 | source_.Below(uint64_t{1} << 20);
+        for (const uint64_t sig : {~uint64_t{0} - spread, kIntegerBit + spread}) {
+            for (const uint16_t exponent : {uint16_t{16383}, uint16_t{16384}, uint16_t{1}, uint16_t{0x7FFE}}) {
+                CheckSqrt(differences, {false, exponent, sig});
+            }
+        }
+    }
+}
+
 }  // namespace
