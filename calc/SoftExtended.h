@@ -45,7 +45,10 @@ struct Packed {
     if (static_cast<uint32_t>(exp - f.minExponent) <= static_cast<uint32_t>(f.maxExponent - f.minExponent)) {
         uint64_t kept = sig >> drop;
         if (drop == 0) {
-            kept += extra > kHalf - (kept & 1);  // above half, or at half with an odd significand
+            // Above half, or at half with an odd significand: extra + (kHalf - 1) + (kept & 1)
+            // carries out of 64 bits just then.
+            uint64_t ignored;
+            kept += static_cast<uint64_t>(__builtin_add_overflow(extra, (kHalf - 1) + (kept & 1), &ignored));
         } else {
             const uint64_t rest = sig & ((uint64_t{1} << drop) - 1);
             kept += rest > (uint64_t{1} << (drop - 1)) - ((kept & 1) | static_cast<uint64_t>(extra != 0));
