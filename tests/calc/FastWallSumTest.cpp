@@ -6,11 +6,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "calc/BinadeBlocks.h"
 #include "calc/CylinderMass.h"
 #include "calc/Errors.h"
 #include "calc/Extended.h"
@@ -270,6 +272,108 @@ TEST(FastWallSum, CylinderMassOnLongRuns)
 }
 
 #if CYLMASS_EXTENDED_IS_X87
+
+long double Native(Extended x)
+{
+    const ExtendedBits bits = x.Bits();
+    const uint16_t top = static_cast<uint16_t>((bits.negative ? 0x8000u : 0u) | bits.exponent);
+    unsigned char raw[sizeof(long double)] = {};
+    std::memcpy(raw, &bits.significand, 8);
+    std::memcpy(raw + 8, &top, 2);
+    long double v;
+    std::memcpy(&v, raw, sizeof v);
+    return v;
+}
+
+double FromFields(bool negative, int exponent, int64_t units)
+{
+    return std::bit_cast<double>((uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent) << 52) |
+                                 (static_cast<uint64_t>(units) & ((uint64_t{1} << 52) - 1)));
+}
+
+// The literal passes from a given sum; false once the sum leaves the binade.
+bool LiteralStaysInBinade(double h, double t, double r, int64_t first, int64_t passes, double& sum)
+{
+    const Extended height = Extended::FromDouble(h), thickness = Extended::FromDouble(t), radius = Extended::FromDouble(r);
+    const uint64_t binade = std::bit_cast<uint64_t>(sum) >> 52;
+    for (int64_t i = first; i < first + passes; ++i) {
+        const Extended a = Sqrt(Extended::FromInt(i)) * radius;
+        const Extended b = a + thickness;
+        const Extended term = (ExtendedPi() * height) * (b * b - a * a);
+        if (!(term + Extended::FromDouble(sum)).ToDouble(sum)) return false;
+        if (!std::isnormal(sum) || std::bit_cast<uint64_t>(sum) >> 52 != binade) return false;
+    }
+    return true;
+}
+
+// Whenever a block summary says it fits a start sum, the literal passes from that sum stay in the
+// binade and end where the summary says. The start sums are put at and near the binade's edges,
+// from where the block's growth (or, for terms changing sign, its turning point) reaches them.
+TEST(BinadeBlocks, SummaryThatFitsIsExact)
+{
+    std::mt19937_64 rng(5);
+    struct Case {
+        double h, t, r;
+        int64_t first;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1000},           {2, 0.01, 1, 123456789},     {1, 1, -0.001, 249990},
+        {1, -1, 0.001, 249900},    {-1.5, 0.3, 7, 2147480000},  {1, kDoubleTie32, 0, 100},
+        {1, kExtendedTie40, 0, 5}, {1, 0.001, 1e8, 1000000},    {3, 1, -0.002, 62490},
+    };
+    constexpr int64_t kLow = int64_t{1} << 52;
+    constexpr int64_t kHigh = int64_t{1} << 53;
+    int fitted = 0, checked = 0;
+    for (const Case& c : cases) {
+        for (int trial = 0; trial < 300; ++trial) {
+            std::uniform_int_distribution<int64_t> lengths(1, kMaxBlockPasses);
+            const int64_t passes = lengths(rng);
+            const bool negative = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+            // A binade in which a term is 2^0 .. 2^45 units: from growth in every pass to growth
+            // in few.
+            const int unitsPerTerm = std::uniform_int_distribution<int>(0, 45)(rng);
+            const double termSize = std::fabs(c.h) * (std::fabs(c.t) * std::fabs(c.t) +
+                                                      2 * std::fabs(c.t * c.r) * std::sqrt(double(c.first)));
+            const int exponent = std::ilogb(termSize) - unitsPerTerm + 52 + 1023;
+            if (exponent < 1 || exponent > 2046) continue;
+
+            BinadeTerms terms;
+            terms.radius = c.r;
+            terms.thickness = c.t;
+            terms.scaledK = std::ldexp(Native(ExtendedPi() * Extended::FromDouble(c.h)), 1086 - exponent);
+            if (negative) terms.scaledK = -terms.scaledK;
+            BinadeBlock block;
+            SummariseBinadeBlocks(terms, c.first, passes, passes, &block);
+
+            // Start so that the end lands d units from an edge, or anywhere near one.
+            const int64_t d = std::uniform_int_distribution<int64_t>(-3, 3)(rng);
+            const int64_t spread = int64_t{1} << std::uniform_int_distribution<int>(0, 40)(rng);
+            const int64_t jitter = std::uniform_int_distribution<int64_t>(0, spread)(rng);
+            int64_t m;
+            switch (trial % 4) {
+            case 0: m = kHigh - 1 - d - block.growth[0]; break;
+            case 1: m = kLow + d - block.growth[0]; break;
+            case 2: m = kHigh - 1 - jitter; break;
+            default: m = kLow + jitter; break;
+            }
+            m = std::clamp(m, kLow, kHigh - 1);
+            for (const int64_t start : {m, std::clamp<int64_t>(m + 1, kLow, kHigh - 1)}) {
+                ++checked;
+                if (!BlockFits(block, start)) continue;
+                ++fitted;
+                SCOPED_TRACE(::testing::Message() << "first " << c.first << " passes " << passes << " exponent "
+                                                  << exponent << " start " << start);
+                double sum = FromFields(negative, exponent, start);
+                ASSERT_TRUE(LiteralStaysInBinade(c.h, c.t, c.r, c.first, passes, sum));
+                const int64_t end = start + block.growth[start & 1];
+                EXPECT_EQ(std::bit_cast<uint64_t>(sum), std::bit_cast<uint64_t>(FromFields(negative, exponent, end)));
+            }
+        }
+    }
+    // Many starts fit (not those of blocks where the terms change sign); the edges are what is
+    // tested.
+    EXPECT_GT(fitted, checked / 8);
+}
 
 // A unit left at double precision is not what the integer steps assume: the fast sum then takes
 // the literal loop, whatever bits that gives.
