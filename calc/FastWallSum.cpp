@@ -25,7 +25,7 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 
 namespace {
 
-constexpr int kChunksPerThread = 4;
+constexpr int kChunksPerThread = 8;
 
 // The unit state the integer steps rely on: 64-bit precision and rounding to nearest, like the
 // literal loop, and the invalid operation masked so that the integer store of a term too large
