@@ -115,7 +115,7 @@ private:
     // Applies the chunks in order; false on overflow.
     bool Commit(bool& unitFailed);
 
-    const int32_t n_;
+    const int64_t n_;  // 64 bits: n + 1 must not wrap at the largest N
     const Extended pi_, height_, thickness_, radius_;
     const long double k_, nativeThickness_, nativeRadius_;
     int64_t blockPasses_ = 1;

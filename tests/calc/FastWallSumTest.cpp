@@ -155,6 +155,8 @@ TEST(FastWallSum, MatchesLiteralOnChosenInputs)
         {3000000, 1e298, 1, 1},
         {3000000, -1e298, 1, 1},
         {2000000, 1, 1e150, 1e150},
+        // The largest N, ended early by an overflow near pass 2.6 million: n + 1 must not wrap.
+        {2147483647, 1e298, 1, 1},
         // Constant terms (R = 0); with these thicknesses every pass of one binade is an exact tie.
         {1500000, 1, kDoubleTie32, 0},
         {1500000, -1, kDoubleTie32, 0},
