@@ -3,27 +3,8 @@
 #if CYLMASS_EXTENDED_IS_X87
 
 #include <algorithm>
-#include <limits>
 
-namespace {
-
-// fsqrt itself: the library call's domain check costs an x87 compare per pass, and i > 0.
-inline long double SquareRoot(long double x)
-{
-    asm("fsqrt" : "+t"(x));
-    return x;
-}
-
-// The x87 integer store rounds by the control word (to nearest, ties to even). Values outside the
-// 64-bit range give the integer indefinite -2^63.
-inline int64_t RoundToInteger(long double y)
-{
-    int64_t m;
-    asm("fistpll %0" : "=m"(m) : "t"(y) : "st");
-    return m;
-}
-
-}  // namespace
+#include "calc/X87Instructions.h"
 
 void SummariseBinadeBlocks(const BinadeTerms& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out)
@@ -41,13 +22,13 @@ void SummariseBinadeBlocks(const BinadeTerms& terms, int64_t first, int64_t pass
         uint64_t positives = 0;  // once one was positive, or the indefinite
         for (int64_t j = 0; j < len; ++j) {
             // The literal pass's steps in its order; only the last product carries the scale.
-            const long double s = SquareRoot(i);
+            const long double s = X87SquareRoot(i);
             const long double a = s * radius;
             const long double b = a + thickness;
             const long double y = scaledK * (b * b - a * a);
             i += 1.0L;
 
-            const int64_t m = RoundToInteger(y);
+            const int64_t m = X87RoundToInteger(y);
             negatives |= static_cast<uint64_t>(m);
             positives |= 0 - static_cast<uint64_t>(m);
             const int64_t whole = m >> 11;  // floor(m / 2048)

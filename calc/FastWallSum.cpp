@@ -22,6 +22,7 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 #include <vector>
 
 #include "calc/BinadeBlocks.h"
+#include "calc/ZeroTerms.h"
 
 namespace {
 
@@ -83,9 +84,12 @@ double FromUnits(Binade binade, int64_t m)
 struct Chunk {
     int64_t first = 0;
     int64_t passes = 0;  // 0: idle this round
-    Binade binade;
+    bool zeroSum = false;       // for a sum that is a zero: how many passes keep it so
+    bool negativeZero = false;
+    Binade binade;              // else: the binade the sum is assumed to be in
     bool summarised = false;
     std::vector<BinadeBlock> blocks;
+    int64_t keptZero = 0;
 };
 
 class Summation {
@@ -204,6 +208,12 @@ void Summation::Summarise(Chunk& chunk, bool unitReady) const noexcept
 {
     chunk.summarised = false;
     if (chunk.passes == 0 || !unitReady) return;
+    if (chunk.zeroSum) {
+        chunk.keptZero = LeadingPassesKeepingZero(k_, nativeThickness_, nativeRadius_, chunk.first, chunk.passes,
+                                                  chunk.negativeZero);
+        chunk.summarised = true;
+        return;
+    }
     BinadeTerms terms;
     terms.radius = nativeRadius_;
     terms.thickness = nativeThickness_;
@@ -262,6 +272,8 @@ void Summation::PlanRound()
         Chunk& chunk = chunks_[w];
         chunk.first = next_ + w * len;
         chunk.passes = std::max<int64_t>(0, std::min(len, n_ + 1 - chunk.first));
+        chunk.zeroSum = sum_ == 0;
+        chunk.negativeZero = std::signbit(sum_);
         chunk.binade = now;
         // Later chunks start where the recent growth would take the sum; a wrong guess only costs
         // that chunk's work.
@@ -291,8 +303,14 @@ bool Summation::Commit(bool& unitFailed)
             unitFailed = true;
             break;
         }
-        // An earlier chunk stopped short, or the sum is not where this chunk assumed it.
-        if (chunk.first != next_ || !std::isnormal(sum_) || BinadeOf(sum_) != chunk.binade) break;
+        if (chunk.first != next_) break;  // an earlier chunk stopped short
+        if (chunk.zeroSum) {
+            next_ += chunk.keptZero;
+            if (chunk.keptZero == chunk.passes) continue;
+            return Literal(1);  // the pass that makes the sum nonzero or turns -0 into +0
+        }
+        // The sum is not where this chunk assumed it.
+        if (!std::isnormal(sum_) || BinadeOf(sum_) != chunk.binade) break;
         int64_t m = UnitsOf(sum_);
         for (int64_t b = 0, done = 0; done < chunk.passes; ++b, done += blockPasses_) {
             const int64_t len = std::min(blockPasses_, chunk.passes - done);
@@ -314,13 +332,13 @@ bool Summation::Commit(bool& unitFailed)
 
 WallSum Summation::Run()
 {
-    // Below the rounds' first length, and while the sum is zero or subnormal, the literal step.
+    // Below the rounds' first length, and while the sum is subnormal, the literal step.
     const int64_t warmUp = 4 * blockPasses_;
     while (next_ <= n_) {
         const double before = sum_;
         const int64_t from = next_;
         const int64_t left = n_ - next_ + 1;
-        if (!std::isnormal(sum_) || next_ < warmUp) {
+        if (!(std::isnormal(sum_) || sum_ == 0) || next_ < warmUp) {
             if (!Literal(std::min(left, blockPasses_))) break;
         } else {
             PlanRound();

@@ -131,6 +131,9 @@ TEST(FastWallSum, MatchesLiteralOnChosenInputs)
         {100000, -1, 0, 1},
         {100000, -1, -0.0, -0.0},
         {100000, 0, 0, 0},
+        // Tiny negative terms round the sum to -0, then exact -0 terms keep it so.
+        {100000, -1e-300, 1e-30, 1e-12},
+        {2000000, 1, 0.001, 1e20},
         // t tiny against R: outer and inner share most of their bits, down to no difference.
         {300000, 1, 0.001, 1e8},
         {100000, 1, 0.001, 1e20},
