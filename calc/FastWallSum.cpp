@@ -160,6 +160,11 @@ Summation::Summation(int32_t n, double h, double t, double r, int threads, int64
     const int64_t useful = std::max<int64_t>(1, n / blockPasses_);
     const int wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::min<int64_t>(useful, 1024)));
 
+    // Several chunks per thread, claimed as they come: a thread the system holds back takes fewer.
+    // Everything is allocated before the first thread starts, so nothing can throw after it.
+    const auto chunkCount = [](int threads) { return threads > 1 ? kChunksPerThread * threads : 1; };
+    chunks_.resize(chunkCount(wanted));
+    for (Chunk& chunk : chunks_) chunk.blocks.resize(maxChunk_ / blockPasses_);
     workers_.resize(wanted - 1);
     int created = 0;
     for (Worker& worker : workers_) {
@@ -168,11 +173,10 @@ Summation::Summation(int32_t n, double h, double t, double r, int threads, int64
         if (pthread_create(&worker.thread, nullptr, &Summation::WorkerMain, &worker) != 0) break;
         ++created;
     }
+    // Shrinking neither allocates nor moves the workers the threads point to.
     workers_.resize(created);
     threads_ = created + 1;
-    // Several chunks per thread, claimed as they come: a thread the system holds back takes fewer.
-    chunks_.resize(threads_ > 1 ? kChunksPerThread * threads_ : 1);
-    for (Chunk& chunk : chunks_) chunk.blocks.resize(maxChunk_ / blockPasses_);
+    chunks_.resize(chunkCount(threads_));
 }
 
 Summation::~Summation()
