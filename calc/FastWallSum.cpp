@@ -80,7 +80,8 @@ double FromUnits(Binade binade, int64_t m)
     return std::bit_cast<double>(bits);
 }
 
-// One thread's share of a round: consecutive passes summarised for one assumed binade.
+// Consecutive passes of a round, summarised by whichever thread claims them, for the zero sum or
+// for one assumed binade.
 struct Chunk {
     int64_t first = 0;
     int64_t passes = 0;  // 0: idle this round

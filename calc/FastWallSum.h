@@ -2,11 +2,12 @@
 // The wall sum split across threads, with the same bits as the literal loop.
 //
 // While the running sum stays in one binade, a pass adds an integer number of units in the last
-// place that depends on the sum only through its parity in an exact tie (BinadeBlocks.h). Workers
-// summarise blocks of passes for the binade the sum is expected to be in; the calling thread
-// applies the summaries in order, checking each against the exact sum, and takes the literal step
-// for every block that does not fit (binade crossings, zero and subnormal sums, terms as large as
-// the sum, overflow).
+// place that depends on the sum only through its parity in an exact tie (BinadeBlocks.h); while it
+// is a zero, zero terms leave it so (ZeroTerms.h). In rounds, the threads summarise chunks of
+// passes for the state the sum is expected to be in; the calling thread applies the summaries in
+// order, checking each block against the exact sum, and takes the literal step for every block
+// that does not fit (binade crossings, subnormal sums, terms as large as the sum, terms changing
+// sign, overflow).
 
 #include <cstdint>
 
