@@ -22,6 +22,7 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 #include <vector>
 
 #include "calc/BinadeBlocks.h"
+#include "calc/X87Instructions.h"
 #include "calc/ZeroTerms.h"
 
 namespace {
@@ -244,20 +245,28 @@ void Summation::SummariseRound(bool unitReady) noexcept
 
 bool Summation::Literal(int64_t passes)
 {
+    // The literal pass in native form, tuned like the kernels (X87Instructions.h).
+    const long double pi = Native(pi_), height = Native(height_);
+    const long double thickness = nativeThickness_, radius = nativeRadius_;
+    double sum = sum_;
     for (const int64_t end = next_ + passes; next_ < end; ++next_) {
-        const Extended s = Sqrt(Extended::FromInt(next_));
-        const Extended a = s * radius_;
-        const Extended b = a + thickness_;
-        const Extended outer = b * b;
-        const Extended inner = a * a;
-        const Extended diff = outer - inner;
-        const Extended k = pi_ * height_;
-        const Extended term = k * diff;
-        if (!(term + Extended::FromDouble(sum_)).ToDouble(sum_)) {
+        const long double s = X87SquareRoot(static_cast<long double>(next_));
+        const long double a = s * radius;
+        const long double b = a + thickness;
+        const long double outer = b * b;
+        const long double inner = a * a;
+        const long double diff = outer - inner;
+        const long double k = pi * height;
+        const long double term = k * diff;
+        const double before = sum;
+        X87AddToDouble(term, sum);
+        if (std::isinf(sum)) {
+            sum_ = before;
             overflowPass_ = next_;
             return false;
         }
     }
+    sum_ = sum;
     return true;
 }
 

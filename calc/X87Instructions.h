@@ -23,4 +23,12 @@ inline int64_t X87RoundToInteger(long double y)
     return m;
 }
 
+// sum = term + sum rounded to double (by the control word), the sum staying in memory that only
+// the x87 unit stores and reloads. Left to the compiler, the sum goes through an SSE register and
+// each pass crosses between the units twice, about four times as slow here.
+inline void X87AddToDouble(long double term, double& sum)
+{
+    asm("faddl %0\n\tfstpl %0" : "+m"(sum) : "t"(term) : "st");
+}
+
 #endif
