@@ -111,6 +111,8 @@ private:
     static void* WorkerMain(void* arg);
     void Work() noexcept;
     void Summarise(Chunk& chunk, bool unitReady) const noexcept;
+    // Passes first .. first + passes - 1 of the chunk, into its blocks from firstBlock on.
+    void Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept;
     void SummariseRound(bool unitReady) noexcept;
 
     // The literal loop's passes from the current state; false, with the pass noted, on overflow.
@@ -220,14 +222,19 @@ void Summation::Summarise(Chunk& chunk, bool unitReady) const noexcept
         chunk.summarised = true;
         return;
     }
+    Summarise(chunk, chunk.first, chunk.passes, 0);
+    chunk.summarised = true;
+}
+
+void Summation::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept
+{
     BinadeTerms terms;
     terms.radius = nativeRadius_;
     terms.thickness = nativeThickness_;
     // u/2048 = 2^(e - 63) with e = exponent - 1023.
     terms.scaledK = std::ldexp(k_, 1086 - chunk.binade.exponent);
     if (chunk.binade.negative) terms.scaledK = -terms.scaledK;
-    SummariseBinadeBlocks(terms, chunk.first, chunk.passes, blockPasses_, chunk.blocks.data());
-    chunk.summarised = true;
+    SummariseBinadeBlocks(terms, first, passes, blockPasses_, chunk.blocks.data() + firstBlock);
 }
 
 void Summation::SummariseRound(bool unitReady) noexcept
@@ -311,7 +318,7 @@ void Summation::RunRound()
 
 bool Summation::Commit(bool& unitFailed)
 {
-    for (const Chunk& chunk : chunks_) {
+    for (Chunk& chunk : chunks_) {
         if (chunk.passes == 0) break;
         if (!chunk.summarised) {
             unitFailed = true;
@@ -336,7 +343,13 @@ bool Summation::Commit(bool& unitFailed)
             }
             sum_ = FromUnits(chunk.binade, m);
             if (!Literal(len)) return false;
-            if (!std::isnormal(sum_) || BinadeOf(sum_) != chunk.binade) return true;
+            if (!std::isnormal(sum_)) return true;
+            if (BinadeOf(sum_) != chunk.binade) {
+                // A binade crossing: the rest of the chunk again, here, for the new binade, so
+                // that the chunks after it (guessed to be there) still count.
+                chunk.binade = BinadeOf(sum_);
+                if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1);
+            }
             m = UnitsOf(sum_);
         }
         sum_ = FromUnits(chunk.binade, m);
