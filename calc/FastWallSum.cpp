@@ -132,7 +132,9 @@ private:
     double sum_ = 0.0;
     int64_t next_ = 1;  // the next pass; 64 bits, as it reaches 2^31
     int64_t overflowPass_ = 0;
-    long double slope_ = 0;  // growth of the sum per pass lately, to guess the binades ahead
+    // The sum some passes back, to guess the binades ahead.
+    int64_t lastPass_ = 0;
+    double lastSum_ = 0.0;
 
     std::vector<Chunk> chunks_;
     std::vector<Worker> workers_;
@@ -289,6 +291,14 @@ void Summation::PlanRound()
         len = (share + blockPasses_ - 1) / blockPasses_ * blockPasses_;
     }
     const Binade now = BinadeOf(sum_);
+    const int64_t done = next_ - 1;  // sum_ is the sum after this pass
+    // The recent growth as a power of the pass number (like the sum of terms growing as a power of
+    // i), if the sum kept its sign and grew; else straight on.
+    const long double ratio = static_cast<long double>(sum_) / lastSum_;
+    const bool power = lastSum_ != 0 && ratio > 1 && done > lastPass_ && lastPass_ > 0;
+    const long double exponent =
+        power ? std::log(ratio) / std::log(static_cast<long double>(done) / static_cast<long double>(lastPass_)) : 0;
+    const long double slope = done > lastPass_ ? (static_cast<long double>(sum_) - lastSum_) / (done - lastPass_) : 0;
     for (int64_t w = 0; w < chunks; ++w) {
         Chunk& chunk = chunks_[w];
         chunk.first = next_ + w * len;
@@ -298,7 +308,10 @@ void Summation::PlanRound()
         chunk.binade = now;
         // Later chunks start where the recent growth would take the sum; a wrong guess only costs
         // that chunk's work.
-        const double guess = static_cast<double>(sum_ + slope_ * static_cast<long double>(w * len));
+        const int64_t before = chunk.first - 1;
+        const double guess = static_cast<double>(
+            power ? sum_ * std::pow(static_cast<long double>(before) / static_cast<long double>(done), exponent)
+                  : sum_ + slope * static_cast<long double>(before - done));
         if (w > 0 && std::isnormal(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
     }
 }
@@ -377,7 +390,8 @@ WallSum Summation::Run()
                 break;
             }
         }
-        slope_ = (static_cast<long double>(sum_) - before) / static_cast<long double>(next_ - from);
+        lastPass_ = from - 1;
+        lastSum_ = before;
     }
     WallSum result;
     result.sum = sum_;
