@@ -61,9 +61,11 @@ public:
     // subnormal or a zero of the same sign.
     bool ToDouble(double& out) const
     {
-        const double d = static_cast<double>(v_);
-        if (std::isinf(d)) return false;
-        out = d;
+        // Tested on the extended value, so that the running sum stays in the x87 unit: moving it
+        // to SSE registers for the test lengthens the loop's critical path.
+        constexpr long double kOverflow = 0x1.fffffffffffff8p1023L;  // 2^1024 - 2^970
+        if (__builtin_fabsl(v_) >= kOverflow) return false;
+        out = static_cast<double>(v_);
         return true;
     }
 

@@ -9,7 +9,7 @@ packages=(
   # calculation tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev locales
   # window
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-liberation2
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-liberation2
   # picture
   libjpeg62-turbo-dev libjpeg-turbo-progs fonts-dejavu-core
   # end-to-end tests on a real X server

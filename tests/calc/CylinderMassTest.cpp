@@ -100,6 +100,14 @@ TEST_P(CylinderMass, FirstFailureWins)
     EXPECT_EQ(Failure("1", "1", "1", "1", " 1 e5"), "EConvertError: ' 1 e5' is not a valid floating point value");
     EXPECT_EQ(Failure("1", "1", "1e309", "x", "1"), overflow);
     EXPECT_EQ(Failure("1", "1", "1", "1", "-1e400"), overflow);
+    // A value overflows exactly from 2^1024 - 2^970 up, the tie between the largest double and 2^1024;
+    // `below` reads as the extended value just under it.
+    const std::string limit = "1" + s + "7976931348623158079372897140530341507993413271003782693617377898044496829276475e308";
+    const std::string below = "1" + s + "797693134862315807839836573939034159995e308";
+    EXPECT_EQ(Failure("0", limit, "1", "1", "1"), overflow);
+    EXPECT_EQ(Failure("0", "-" + limit, "1", "1", "1"), overflow);
+    EXPECT_EQ(Failure("0", below, "1", "1", "1"), "no error");
+    EXPECT_EQ(Failure("0", "1", "1", "1", "-" + below), "no error");
     // Overflow in the loop and at the mass.
     EXPECT_EQ(Failure("1", "1e308", "1", "1", "1"), overflow);
     EXPECT_EQ(Failure("1", "1e300", "1e10", "1", "1"), overflow);

@@ -1,0 +1,45 @@
+#include "app/Frame.h"
+
+#include "app/DisplayCheck.h"
+#include "app/SessionEnd.h"
+#include "app/StartupFailure.h"
+#include "calc/NumberTexts.h"
+#include "calc/NumericEnvironment.h"
+#include "toolkit/JPEGImageKind.h"
+#include "toolkit/TApplication.h"
+#include "ui/Unit1.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+
+int RunFrame(int argc, char** argv)
+{
+    // Declared first, so that it outlives the window whose picture it made.
+    std::optional<JPEGImageKind> jpegKind;
+    std::unique_ptr<TApplication> application;
+    try {
+        SetNumericEnvironment();
+        ReadLocaleSettings();
+
+        if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
+            std::fprintf(stderr, "cylmass: %s\n", problem.c_str());
+            return 1;
+        }
+        application = std::make_unique<TApplication>(argc, argv);
+        Application->SetOnSettingsChange(ReadLocaleSettings);
+        // The window's description holds a JPEG picture, readable only once the kind is known.
+        jpegKind.emplace();
+
+        Application->CreateForm(Form1);
+    } catch (const std::exception& e) {
+        if (application)
+            ShowStartupFailure(QString::fromUtf8(e.what()));
+        else
+            std::fprintf(stderr, "cylmass: %s\n", e.what());
+        return 1;
+    }
+    SessionEnd sessionEnd;
+    return Application->Run();
+}

@@ -1,0 +1,128 @@
+// The guard around every event and the error display: what the box shows, that the program goes
+// on, and that an error inside a paint is shown after the paint.
+
+#include "BoxWatcher.h"
+#include "TestPicture.h"
+#include "Window.h"
+
+#include "app/StartupFailure.h"
+#include "toolkit/TApplication.h"
+#include "toolkit/TImage.h"
+
+#include <QTimer>
+
+#include <memory>
+#include <stdexcept>
+
+class ErrorDisplayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { OpenWindow(); }
+    void cleanup()
+    {
+        TTestPicture::failDraw = false;
+        CloseWindow();
+    }
+
+    void boxForAnEscapingError_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Floating point overflow" << "Floating point overflow.";
+        QTest::newRow("full stop") << "Already ends." << "Already ends.";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("Cyrillic") << "Ошибка" << "Ошибка.";
+    }
+    void boxForAnEscapingError()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        // An error raised by a handler of a key press, as the OK action's are.
+        QPushButton* raiser = Form1->BitBtn2;
+        const auto connection = connect(raiser, &QAbstractButton::clicked, this, [&] {
+            throw Exception(message.toStdString());
+        });
+        Form1->Edit2->setText("kept");
+        Form1->Edit2->setFocus();
+        const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_R, Qt::AltModifier, "r"); });
+        disconnect(connection);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].caption, Application->Title());
+        QCOMPARE(boxes[0].text, shown);
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(boxes[0].buttonCount, 1);
+        QVERIFY(boxes[0].applicationModal);
+        // The handler ran up to the error: Retry's own slot came first and emptied the fields.
+        QVERIFY(Form1->Edit2->text().isEmpty());
+        QVERIFY(Form1->isVisible());
+    }
+
+    void otherExceptionsToo()
+    {
+        const auto connection = connect(Form1->BitBtn2, &QAbstractButton::clicked, this,
+                                        [] { throw std::runtime_error("not ours"); });
+        const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_R, Qt::AltModifier, "r"); });
+        disconnect(connection);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QStringLiteral("not ours."));
+    }
+
+    void eachErrorItsOwnBox()
+    {
+        Form1->Edit1->setText("x");
+        const auto boxes = RunAndDismissBoxes(
+            [] {
+                PressKey(Qt::Key_Return, {}, "\r");
+                QVERIFY(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }));
+                PressKey(Qt::Key_Return, {}, "\r");
+            },
+            2);
+        QCOMPARE(boxes.size(), std::size_t(2));
+        QCOMPARE(boxes[1].text, QStringLiteral("'x' is not a valid integer value."));
+    }
+
+    void errorInPaintShownAfterThePaint()
+    {
+        auto picture = std::make_unique<TTestPicture>();
+        picture->LoadFromBytes("20x10");
+        Form1->Image1->SetPicture(std::move(picture));
+        TTestPicture::failDraw = true;
+        const int drawsBefore = TTestPicture::draws;
+        const auto boxes = RunAndDismissBoxes([] { Form1->Image1->repaint(); });
+        QVERIFY(TTestPicture::draws > drawsBefore);
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QStringLiteral("Picture failed."));
+        QCOMPARE(boxes[0].widgetsInPaint, 0);
+        // The program goes on and paints again.
+        TTestPicture::failDraw = false;
+        Form1->Image1->repaint();
+        QCOMPARE(Form1->Image1->grab().toImage().pixelColor(5, 5), QColor(Qt::red));
+    }
+
+    void startupFailureBox()
+    {
+        const auto boxes = RunAndDismissBoxes([] { ShowStartupFailure("Out of memory"); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].caption, QStringLiteral("Application Error"));
+        QVERIFY2(boxes[0].text.contains("Out of memory."), qPrintable(boxes[0].text));
+        QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    }
+
+    void settingsChangeReadsLocaleAgain()
+    {
+        int calls = 0;
+        Application->SetOnSettingsChange([&] { ++calls; });
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(qApp, &change);
+        Application->SetOnSettingsChange({});
+        QCOMPARE(calls, 1);
+    }
+};
+
+std::unique_ptr<QObject> MakeErrorDisplayTest()
+{
+    return std::make_unique<ErrorDisplayTest>();
+}
+
+#include "ErrorDisplayTest.moc"

@@ -1,0 +1,8 @@
+#pragma once
+// The text that the error display shows for an error message.
+
+#include <QString>
+
+// The message with a full stop appended when its last character comes after "." in code order;
+// an empty message, or one ending in "." or a sign before it, is shown as it is.
+QString ErrorDisplayText(const QString& message);

@@ -1,0 +1,58 @@
+#include "toolkit/TApplication.h"
+
+#include "toolkit/ErrorDisplay.h"
+#include "toolkit/SystemColors.h"
+#include "toolkit/Title.h"
+
+#include <QStyleFactory>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(int& argc, char** argv)
+{
+    // The window is scaled by the program's own rule, never by Qt's.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qt_ = std::make_unique<ErrorGuard>(argc, argv);
+    Application = this;
+    title_ = TitleFromPath(QCoreApplication::applicationFilePath());
+    // The window class and the desktop file carry the title to the taskbar.
+    QCoreApplication::setApplicationName(title_);
+    QGuiApplication::setDesktopFileName(title_);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QApplication::setPalette(SystemPalette());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+    qt_->SetDisplay([this](const QString& message) { ShowException(message); });
+}
+
+TApplication::~TApplication()
+{
+    while (!forms_.empty()) {
+        forms_.back().window.reset();
+        forms_.back().clearReference();
+        forms_.pop_back();
+    }
+    qt_.reset();
+    Application = nullptr;
+}
+
+void TApplication::Adopt(std::unique_ptr<QWidget> window, std::function<void()> clearReference)
+{
+    forms_.push_back({std::move(window), std::move(clearReference)});
+}
+
+int TApplication::Run()
+{
+    if (QWidget* main = MainForm())
+        main->show();
+    return QApplication::exec();
+}
+
+void TApplication::ShowException(const QString& message)
+{
+    ShowErrorBox(title_, message);
+}
+
+void TApplication::SetOnSettingsChange(std::function<void()> handler)
+{
+    qt_->SetSettingsChange(std::move(handler));
+}

@@ -1,0 +1,38 @@
+#include "toolkit/TImage.h"
+
+#include "calc/Errors.h"
+#include "toolkit/StoredPicture.h"
+
+#include <QFile>
+#include <QPainter>
+
+TImage::TImage(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TImage::~TImage() = default;
+
+void TImage::SetPicture(std::unique_ptr<TGraphic> picture)
+{
+    picture_ = std::move(picture);
+    update();
+}
+
+void TImage::setPictureData(const QString& resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception("Cannot open " + resource.toStdString());
+    SetPicture(ReadStoredPicture(file.readAll()));
+    pictureData_ = resource;
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+    if (!picture_)
+        return;
+    QPainter painter(this);
+    // What the picture throws leaves the paint; the frame shows it once the paint is over.
+    picture_->Draw(painter, QRect(0, 0, picture_->Width(), picture_->Height()));
+}

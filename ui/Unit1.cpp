@@ -1,0 +1,29 @@
+#include "ui/Unit1.h"
+
+#include "calc/CylinderMass.h"
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent) : TForm(parent)
+{
+    setupUi(this);
+    Loaded();
+}
+
+void TForm1::BitBtn1Click()
+{
+    // The result field is written last, so a failed calculation leaves every field as it was.
+    const std::string mass = CalculateCylinderMass(
+        Form1->Edit1->text().toStdString(), Form1->Edit2->text().toStdString(),
+        Form1->Edit3->text().toStdString(), Form1->Edit4->text().toStdString(),
+        Form1->Edit6->text().toStdString());
+    Form1->Edit5->setText(QString::fromStdString(mass));
+}
+
+void TForm1::BitBtn2Click()
+{
+    for (TEdit* edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->Edit4, Form1->Edit5,
+                        Form1->Edit6})
+        edit->clear();
+    Form1->Edit1->setFocus();
+}
