@@ -17,7 +17,6 @@ namespace {
 constexpr double kH = 2;
 constexpr double kT = 0.01;
 constexpr double kR = 1;
-constexpr int64_t kChunkPasses = 1 << 18;
 
 void Report(benchmark::State& state, int32_t n)
 {
@@ -33,7 +32,7 @@ void Literal(benchmark::State& state, int32_t n)
 
 void Fast(benchmark::State& state, int32_t n, int threads)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFast(n, kH, kT, kR, threads, kChunkPasses));
+    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFast(n, kH, kT, kR, threads, kWallSumChunkPasses));
     Report(state, n);
 }
 
