@@ -18,7 +18,6 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "calc/BinadeBlocks.h"
@@ -38,18 +37,6 @@ bool UnitReady()
     _FPU_GETCW(cw);
     constexpr fpu_control_t kMask = _FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_IM;
     return (cw & kMask) == (_FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM);
-}
-
-long double Native(Extended x)
-{
-    const ExtendedBits bits = x.Bits();
-    const uint16_t top = static_cast<uint16_t>((bits.negative ? 0x8000u : 0u) | bits.exponent);
-    unsigned char raw[sizeof(long double)] = {};
-    std::memcpy(raw, &bits.significand, 8);
-    std::memcpy(raw + 8, &top, 2);
-    long double v;
-    std::memcpy(&v, raw, sizeof v);
-    return v;
 }
 
 // The sign and biased exponent of a normal double.
@@ -156,7 +143,7 @@ Summation::Summation(int32_t n, double h, double t, double r, int threads, int64
       height_(Extended::FromDouble(h)),
       thickness_(Extended::FromDouble(t)),
       radius_(Extended::FromDouble(r)),
-      k_(Native(pi_ * height_)),
+      k_((pi_ * height_).Value()),
       nativeThickness_(t),
       nativeRadius_(r)
 {
@@ -255,7 +242,7 @@ void Summation::SummariseRound(bool unitReady) noexcept
 bool Summation::Literal(int64_t passes)
 {
     // The literal pass in native form, tuned like the kernels (X87Instructions.h).
-    const long double pi = Native(pi_), height = Native(height_);
+    const long double pi = pi_.Value(), height = height_.Value();
     const long double thickness = nativeThickness_, radius = nativeRadius_;
     double sum = sum_;
     for (const int64_t end = next_ + passes; next_ < end; ++next_) {

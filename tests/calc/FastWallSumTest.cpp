@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
@@ -278,18 +277,6 @@ TEST(FastWallSum, CylinderMassOnLongRuns)
 
 #if CYLMASS_EXTENDED_IS_X87
 
-long double Native(Extended x)
-{
-    const ExtendedBits bits = x.Bits();
-    const uint16_t top = static_cast<uint16_t>((bits.negative ? 0x8000u : 0u) | bits.exponent);
-    unsigned char raw[sizeof(long double)] = {};
-    std::memcpy(raw, &bits.significand, 8);
-    std::memcpy(raw + 8, &top, 2);
-    long double v;
-    std::memcpy(&v, raw, sizeof v);
-    return v;
-}
-
 double FromFields(bool negative, int exponent, int64_t units)
 {
     return std::bit_cast<double>((uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent) << 52) |
@@ -345,7 +332,7 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
             BinadeTerms terms;
             terms.radius = c.r;
             terms.thickness = c.t;
-            terms.scaledK = std::ldexp(Native(ExtendedPi() * Extended::FromDouble(c.h)), 1086 - exponent);
+            terms.scaledK = std::ldexp((ExtendedPi() * Extended::FromDouble(c.h)).Value(), 1086 - exponent);
             if (negative) terms.scaledK = -terms.scaledK;
             BinadeBlock block;
             SummariseBinadeBlocks(terms, c.first, passes, passes, &block);
