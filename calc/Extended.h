@@ -23,4 +23,4 @@ using Extended = SoftExtended;
 #endif
 
 // The extended value nearest to pi.
-inline Extended ExtendedPi() { return Extended::FromBits({false, 0x4000, 0xC90FDAA22168C235ull}); }
+inline Extended ExtendedPi() { return Extended::FromBits(kExtendedPiBits); }

@@ -9,3 +9,6 @@ struct ExtendedBits {
     uint16_t exponent = 0;     // biased; 0 for zeros and subnormals
     uint64_t significand = 0;  // bit 63 is the integer bit
 };
+
+// The extended value nearest to pi.
+inline constexpr ExtendedBits kExtendedPiBits{false, 0x4000, 0xC90FDAA22168C235ull};

@@ -19,6 +19,9 @@ public:
     static NativeExtended FromInt(int64_t v) { return NativeExtended(static_cast<long double>(v)); }
     // Exact: every double is an extended value.
     static NativeExtended FromDouble(double v) { return NativeExtended(static_cast<long double>(v)); }
+    // The x87 value itself, for the code that works on the unit directly.
+    long double Value() const { return v_; }
+
     // The value whose fields these are.
     static NativeExtended FromBits(const ExtendedBits& bits)
     {

@@ -6,29 +6,9 @@ set -euo pipefail
 exe=$1
 out=$2
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' TERM INT HUP
-fail() { echo "e2e: $*" >&2; cat "$work/app.log" >&2 2>/dev/null; exit 1; }
-
-# A free display number, chosen by the server itself.
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-export XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
-# openbox announces itself before it takes map requests reliably.
-sleep 1
+test_name=e2e
+. "$(dirname "$0")/../lib/x-session.sh"
+start_x_session
 
 "$exe" >"$work/app.log" 2>&1 &
 app=$!

@@ -1,0 +1,65 @@
+// The wall sum's time per pass: the literal loop against the fast sum on 1, 2 and all usable
+// threads, at N = 3*10^7 and at the largest N. Run it under `taskset -c 0,1` for two cores.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "calc/FastWallSum.h"
+#include "calc/NumericEnvironment.h"
+#include "calc/UsableCpus.h"
+#include "calc/WallSum.h"
+
+namespace {
+
+// H = 2, t = 0.01, R = 1: the window's example, many passes long.
+constexpr double kH = 2;
+constexpr double kT = 0.01;
+constexpr double kR = 1;
+
+void Report(benchmark::State& state, int32_t n)
+{
+    state.counters["per_pass"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void Literal(benchmark::State& state, int32_t n)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SumWallsLiteral(n, kH, kT, kR));
+    Report(state, n);
+}
+
+void Fast(benchmark::State& state, int32_t n, int threads)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFast(n, kH, kT, kR, threads, kWallSumChunkPasses));
+    Report(state, n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    SetNumericEnvironment();
+    benchmark::Initialize(&argc, argv);
+    const int all = UsableCpuCount();
+    struct Size {
+        int32_t n;
+        int repetitions;
+    };
+    // The largest N takes about a minute for the literal loop: once.
+    for (const Size size : {Size{30000000, 5}, Size{2147483647, 1}}) {
+        const std::string n = std::to_string(size.n);
+        auto tune = [&](benchmark::internal::Benchmark* b) {
+            b->Iterations(1)->Repetitions(size.repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+            if (size.repetitions > 1) b->ReportAggregatesOnly(true);
+        };
+        tune(benchmark::RegisterBenchmark(("Literal/N:" + n).c_str(), Literal, size.n));
+        for (const int threads : {1, 2, all})
+            tune(benchmark::RegisterBenchmark(("Fast/N:" + n + "/threads:" + std::to_string(threads)).c_str(), Fast,
+                                              size.n, threads));
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

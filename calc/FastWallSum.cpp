@@ -1,0 +1,399 @@
+#include "calc/FastWallSum.h"
+
+#include "calc/Extended.h"
+
+#if !CYLMASS_EXTENDED_IS_X87
+
+WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
+{
+    return SumWallsLiteral(n, h, t, r);
+}
+
+#else
+
+#include <fpu_control.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "calc/BinadeBlocks.h"
+#include "calc/X87Instructions.h"
+#include "calc/ZeroTerms.h"
+
+namespace {
+
+constexpr int kChunksPerThread = 8;
+
+// The unit state the integer steps rely on: 64-bit precision and rounding to nearest, like the
+// literal loop, and the invalid operation masked so that the integer store of a term too large
+// for the binade gives the integer indefinite instead of a fault.
+bool UnitReady()
+{
+    fpu_control_t cw;
+    _FPU_GETCW(cw);
+    constexpr fpu_control_t kMask = _FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_IM;
+    return (cw & kMask) == (_FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM);
+}
+
+// The sign and biased exponent of a normal double.
+struct Binade {
+    bool negative = false;
+    int exponent = 0;
+    friend bool operator==(const Binade&, const Binade&) = default;
+};
+
+constexpr uint64_t kFraction = (uint64_t{1} << 52) - 1;
+
+Binade BinadeOf(double s)
+{
+    const uint64_t bits = std::bit_cast<uint64_t>(s);
+    return {(bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7FF)};
+}
+
+// The sum in units in its last place, M in [2^52, 2^53).
+int64_t UnitsOf(double s)
+{
+    return static_cast<int64_t>((std::bit_cast<uint64_t>(s) & kFraction) | (kFraction + 1));
+}
+
+// Built from the fields: the unit itself may be subnormal, M * u is not the way.
+double FromUnits(Binade binade, int64_t m)
+{
+    const uint64_t bits = (uint64_t{binade.negative} << 63) | (static_cast<uint64_t>(binade.exponent) << 52) |
+                          (static_cast<uint64_t>(m) & kFraction);
+    return std::bit_cast<double>(bits);
+}
+
+// Consecutive passes of a round, summarised by whichever thread claims them, for the zero sum or
+// for one assumed binade.
+struct Chunk {
+    int64_t first = 0;
+    int64_t passes = 0;  // 0: idle this round
+    bool zeroSum = false;       // for a sum that is a zero: how many passes keep it so
+    bool negativeZero = false;
+    Binade binade;              // else: the binade the sum is assumed to be in
+    bool summarised = false;
+    std::vector<BinadeBlock> blocks;
+    int64_t keptZero = 0;
+};
+
+class Summation {
+public:
+    Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);
+    ~Summation();
+    Summation(const Summation&) = delete;
+    Summation& operator=(const Summation&) = delete;
+
+    WallSum Run();
+
+private:
+    struct Worker {
+        Summation* job = nullptr;
+        pthread_t thread{};
+    };
+    static void* WorkerMain(void* arg);
+    void Work() noexcept;
+    void Summarise(Chunk& chunk, bool unitReady) const noexcept;
+    // Passes first .. first + passes - 1 of the chunk, into its blocks from firstBlock on.
+    void Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept;
+    void SummariseRound(bool unitReady) noexcept;
+
+    // The literal loop's passes from the current state; false, with the pass noted, on overflow.
+    bool Literal(int64_t passes);
+    void PlanRound();
+    // Publishes the planned round, takes part in it and returns when all its chunks are done.
+    void RunRound();
+    // Applies the chunks in order; false on overflow.
+    bool Commit(bool& unitFailed);
+
+    const int64_t n_;  // 64 bits: n + 1 must not wrap at the largest N
+    const Extended pi_, height_, thickness_, radius_;
+    const long double k_, nativeThickness_, nativeRadius_;
+    int64_t blockPasses_ = 1;
+    int64_t maxChunk_ = 1;
+
+    double sum_ = 0.0;
+    int64_t next_ = 1;  // the next pass; 64 bits, as it reaches 2^31
+    int64_t overflowPass_ = 0;
+    // The sum some passes back, to guess the binades ahead.
+    int64_t lastPass_ = 0;
+    double lastSum_ = 0.0;
+
+    std::vector<Chunk> chunks_;
+    std::vector<Worker> workers_;
+    int threads_ = 1;
+    // A round is published by writing its chunks, then claim_ (the round in the high half, the
+    // next chunk to take in the low half), then round_, which the idle workers wait on. Whoever
+    // finishes the round's last chunk wakes the calling thread through done_. A worker that wakes
+    // late finds the chunks taken and waits again: nobody waits for a thread the system holds back
+    // unless it holds a chunk.
+    std::atomic<uint64_t> claim_{0};
+    std::atomic<uint32_t> round_{0};
+    std::atomic<size_t> done_{0};
+    std::atomic<bool> finished_{false};
+};
+
+Summation::Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
+    : n_(n),
+      pi_(ExtendedPi()),
+      height_(Extended::FromDouble(h)),
+      thickness_(Extended::FromDouble(t)),
+      radius_(Extended::FromDouble(r)),
+      k_((pi_ * height_).Value()),
+      nativeThickness_(t),
+      nativeRadius_(r)
+{
+    blockPasses_ = std::clamp<int64_t>(chunkPasses, 1, kMaxBlockPasses);
+    maxChunk_ = std::max(blockPasses_, chunkPasses / blockPasses_ * blockPasses_);
+    // No more threads than rounds could keep busy.
+    const int64_t useful = std::max<int64_t>(1, n / blockPasses_);
+    const int wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::min<int64_t>(useful, 1024)));
+
+    // Several chunks per thread, claimed as they come: a thread the system holds back takes fewer.
+    // Everything is allocated before the first thread starts, so nothing can throw after it.
+    const auto chunkCount = [](int threads) { return threads > 1 ? kChunksPerThread * threads : 1; };
+    chunks_.resize(chunkCount(wanted));
+    for (Chunk& chunk : chunks_) chunk.blocks.resize(maxChunk_ / blockPasses_);
+    workers_.resize(wanted - 1);
+    int created = 0;
+    for (Worker& worker : workers_) {
+        worker.job = this;
+        // A thread that cannot be had leaves its share to the others.
+        if (pthread_create(&worker.thread, nullptr, &Summation::WorkerMain, &worker) != 0) break;
+        ++created;
+    }
+    // Shrinking neither allocates nor moves the workers the threads point to.
+    workers_.resize(created);
+    threads_ = created + 1;
+    chunks_.resize(chunkCount(threads_));
+}
+
+Summation::~Summation()
+{
+    finished_.store(true, std::memory_order_release);
+    round_.fetch_add(1, std::memory_order_release);
+    round_.notify_all();
+    for (Worker& worker : workers_) pthread_join(worker.thread, nullptr);
+}
+
+void* Summation::WorkerMain(void* arg)
+{
+    const Worker* worker = static_cast<Worker*>(arg);
+    worker->job->Work();
+    return nullptr;
+}
+
+// Workers never throw: a worker whose unit is not set up leaves its chunk unsummarised and the
+// calling thread takes the literal way.
+void Summation::Work() noexcept
+{
+    const bool unitReady = UnitReady();
+    uint32_t seen = 0;
+    for (;;) {
+        round_.wait(seen, std::memory_order_acquire);
+        seen = round_.load(std::memory_order_acquire);
+        if (finished_.load(std::memory_order_acquire)) return;
+        SummariseRound(unitReady);
+    }
+}
+
+void Summation::Summarise(Chunk& chunk, bool unitReady) const noexcept
+{
+    chunk.summarised = false;
+    if (chunk.passes == 0 || !unitReady) return;
+    if (chunk.zeroSum) {
+        chunk.keptZero = LeadingPassesKeepingZero(k_, nativeThickness_, nativeRadius_, chunk.first, chunk.passes,
+                                                  chunk.negativeZero);
+        chunk.summarised = true;
+        return;
+    }
+    Summarise(chunk, chunk.first, chunk.passes, 0);
+    chunk.summarised = true;
+}
+
+void Summation::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept
+{
+    BinadeTerms terms;
+    terms.radius = nativeRadius_;
+    terms.thickness = nativeThickness_;
+    // u/2048 = 2^(e - 63) with e = exponent - 1023.
+    terms.scaledK = std::ldexp(k_, 1086 - chunk.binade.exponent);
+    if (chunk.binade.negative) terms.scaledK = -terms.scaledK;
+    SummariseBinadeBlocks(terms, first, passes, blockPasses_, chunk.blocks.data() + firstBlock);
+}
+
+void Summation::SummariseRound(bool unitReady) noexcept
+{
+    const size_t count = chunks_.size();
+    for (;;) {
+        // Acquire: the claim may already be of a later round than the one that woke us, whose
+        // chunks were written before it was published.
+        const size_t c = claim_.fetch_add(1, std::memory_order_acq_rel) & 0xFFFFFFFFu;
+        if (c >= count) return;
+        Summarise(chunks_[c], unitReady);
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_.notify_one();
+    }
+}
+
+bool Summation::Literal(int64_t passes)
+{
+    // The literal pass in native form, tuned like the kernels (X87Instructions.h).
+    const long double pi = pi_.Value(), height = height_.Value();
+    const long double thickness = nativeThickness_, radius = nativeRadius_;
+    double sum = sum_;
+    for (const int64_t end = next_ + passes; next_ < end; ++next_) {
+        const long double s = X87SquareRoot(static_cast<long double>(next_));
+        const long double a = s * radius;
+        const long double b = a + thickness;
+        const long double outer = b * b;
+        const long double inner = a * a;
+        const long double diff = outer - inner;
+        const long double k = pi * height;
+        const long double term = k * diff;
+        const double before = sum;
+        X87AddToDouble(term, sum);
+        if (std::isinf(sum)) {
+            sum_ = before;
+            overflowPass_ = next_;
+            return false;
+        }
+    }
+    sum_ = sum;
+    return true;
+}
+
+void Summation::PlanRound()
+{
+    const int64_t left = n_ - next_ + 1;
+    // Rounds grow with the pass number, so that a binade crossing, whose distance grows too, costs
+    // a small share of the work.
+    const int64_t chunks = static_cast<int64_t>(chunks_.size());
+    int64_t len = std::clamp(next_ / chunks / blockPasses_ * blockPasses_, blockPasses_, maxChunk_);
+    if (left <= chunks * len) {
+        const int64_t share = (left + chunks - 1) / chunks;
+        len = (share + blockPasses_ - 1) / blockPasses_ * blockPasses_;
+    }
+    const Binade now = BinadeOf(sum_);
+    const int64_t done = next_ - 1;  // sum_ is the sum after this pass
+    // The recent growth as a power of the pass number (like the sum of terms growing as a power of
+    // i), if the sum kept its sign and grew; else straight on.
+    const long double ratio = static_cast<long double>(sum_) / lastSum_;
+    const bool power = lastSum_ != 0 && ratio > 1 && done > lastPass_ && lastPass_ > 0;
+    const long double exponent =
+        power ? std::log(ratio) / std::log(static_cast<long double>(done) / static_cast<long double>(lastPass_)) : 0;
+    const long double slope = done > lastPass_ ? (static_cast<long double>(sum_) - lastSum_) / (done - lastPass_) : 0;
+    for (int64_t w = 0; w < chunks; ++w) {
+        Chunk& chunk = chunks_[w];
+        chunk.first = next_ + w * len;
+        chunk.passes = std::max<int64_t>(0, std::min(len, n_ + 1 - chunk.first));
+        chunk.zeroSum = sum_ == 0;
+        chunk.negativeZero = std::signbit(sum_);
+        chunk.binade = now;
+        // Later chunks start where the recent growth would take the sum; a wrong guess only costs
+        // that chunk's work.
+        const int64_t before = chunk.first - 1;
+        const double guess = static_cast<double>(
+            power ? sum_ * std::pow(static_cast<long double>(before) / static_cast<long double>(done), exponent)
+                  : sum_ + slope * static_cast<long double>(before - done));
+        if (w > 0 && std::isnormal(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
+    }
+}
+
+void Summation::RunRound()
+{
+    const uint32_t round = round_.load(std::memory_order_relaxed) + 1;
+    done_.store(0, std::memory_order_relaxed);
+    claim_.store(uint64_t{round} << 32, std::memory_order_release);
+    round_.store(round, std::memory_order_release);
+    if (threads_ > 1) round_.notify_all();
+    SummariseRound(true);
+    const size_t count = chunks_.size();
+    for (size_t done; (done = done_.load(std::memory_order_acquire)) < count;)
+        done_.wait(done, std::memory_order_acquire);
+}
+
+bool Summation::Commit(bool& unitFailed)
+{
+    for (Chunk& chunk : chunks_) {
+        if (chunk.passes == 0) break;
+        if (!chunk.summarised) {
+            unitFailed = true;
+            break;
+        }
+        if (chunk.first != next_) break;  // an earlier chunk stopped short
+        if (chunk.zeroSum) {
+            next_ += chunk.keptZero;
+            if (chunk.keptZero == chunk.passes) continue;
+            return Literal(1);  // the pass that makes the sum nonzero or turns -0 into +0
+        }
+        // The sum is not where this chunk assumed it.
+        if (!std::isnormal(sum_) || BinadeOf(sum_) != chunk.binade) break;
+        int64_t m = UnitsOf(sum_);
+        for (int64_t b = 0, done = 0; done < chunk.passes; ++b, done += blockPasses_) {
+            const int64_t len = std::min(blockPasses_, chunk.passes - done);
+            const BinadeBlock& block = chunk.blocks[b];
+            if (BlockFits(block, m)) {
+                m += block.growth[m & 1];
+                next_ += len;
+                continue;
+            }
+            sum_ = FromUnits(chunk.binade, m);
+            if (!Literal(len)) return false;
+            if (!std::isnormal(sum_)) return true;
+            if (BinadeOf(sum_) != chunk.binade) {
+                // A binade crossing: the rest of the chunk again, here, for the new binade, so
+                // that the chunks after it (guessed to be there) still count.
+                chunk.binade = BinadeOf(sum_);
+                if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1);
+            }
+            m = UnitsOf(sum_);
+        }
+        sum_ = FromUnits(chunk.binade, m);
+    }
+    return true;
+}
+
+WallSum Summation::Run()
+{
+    // Below the rounds' first length, and while the sum is subnormal, the literal step.
+    const int64_t warmUp = 4 * blockPasses_;
+    while (next_ <= n_) {
+        const double before = sum_;
+        const int64_t from = next_;
+        const int64_t left = n_ - next_ + 1;
+        if (!(std::isnormal(sum_) || sum_ == 0) || next_ < warmUp) {
+            if (!Literal(std::min(left, blockPasses_))) break;
+        } else {
+            PlanRound();
+            RunRound();
+            bool unitFailed = false;
+            if (!Commit(unitFailed)) break;
+            if (unitFailed) {
+                Literal(n_ - next_ + 1);
+                break;
+            }
+        }
+        lastPass_ = from - 1;
+        lastSum_ = before;
+    }
+    WallSum result;
+    result.sum = sum_;
+    result.overflowPass = overflowPass_;
+    return result;
+}
+
+}  // namespace
+
+WallSum SumWallsFast(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
+{
+    // The calling thread's own unit: the literal loop gives whatever bits it gives in any state.
+    if (n <= 0 || !UnitReady()) return SumWallsLiteral(n, h, t, r);
+    Summation summation(n, h, t, r, threads, chunkPasses);
+    return summation.Run();
+}
+
+#endif

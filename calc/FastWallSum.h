@@ -1,0 +1,23 @@
+#pragma once
+// The wall sum split across threads, with the same bits as the literal loop.
+//
+// While the running sum stays in one binade, a pass adds an integer number of units in the last
+// place that depends on the sum only through its parity in an exact tie (BinadeBlocks.h); while it
+// is a zero, zero terms leave it so (ZeroTerms.h). In rounds, the threads summarise chunks of
+// passes for the state the sum is expected to be in; the calling thread applies the summaries in
+// order, checking each block against the exact sum, and takes the literal step for every block
+// that does not fit (binade crossings, subnormal sums, terms as large as the sum, terms changing
+// sign, overflow).
+
+#include <cstdint>
+
+#include "calc/WallSum.h"
+
+// The chunk length SumWalls uses: long enough that a round's synchronisation is a small share of
+// its work, short enough that the threads finish a round together.
+constexpr int64_t kWallSumChunkPasses = int64_t{1} << 18;
+
+// Bit for bit SumWallsLiteral, on `threads` threads (the caller and threads - 1 workers, all
+// joined before returning), each taking at most chunkPasses passes per round. Falls back to the
+// literal loop where the x87 unit is missing or not at 64-bit precision, rounding to nearest.
+WallSum SumWallsFast(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);

@@ -1,0 +1,17 @@
+#pragma once
+// Passes that leave a zero sum as it is: a zero term added to +0 gives +0, and only -0 + -0 gives
+// -0. Terms that are exactly zero are common (t = 0, H = 0, or t vanishing against R*sqrt(i)), and
+// then all passes may be of this kind.
+
+#include <cstdint>
+
+#include "calc/Extended.h"
+
+#if CYLMASS_EXTENDED_IS_X87
+
+// How many of the passes first .. first + passes - 1, from the start, have a zero term, and one
+// of the sign -0 when the sum is -0. k is pi*H rounded to extended.
+int64_t LeadingPassesKeepingZero(long double k, long double thickness, long double radius, int64_t first,
+                                 int64_t passes, bool sumIsNegativeZero);
+
+#endif

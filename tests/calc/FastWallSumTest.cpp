@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "calc/BinadeBlocks.h"
+#include "calc/CylinderMass.h"
+#include "calc/Errors.h"
+#include "calc/Extended.h"
+#include "calc/FastWallSum.h"
+#include "calc/NumberTexts.h"
+#include "calc/UsableCpus.h"
+#include "calc/WallSum.h"
+
+#if CYLMASS_EXTENDED_IS_X87
+#include <fpu_control.h>
+#endif
+
+namespace {
+
+struct Input {
+    int32_t n;
+    double h;
+    double t;
+    double r;
+};
+
+std::string Describe(const Input& in)
+{
+    std::ostringstream s;
+    s << "n=" << in.n << std::hexfloat << " h=" << in.h << " t=" << in.t << " r=" << in.r;
+    return s.str();
+}
+
+struct Config {
+    int threads;
+    int64_t chunkPasses;
+};
+
+// Same sum bits (so also the sign of a zero) or the same overflow pass.
+void ExpectSame(const WallSum& literal, const WallSum& fast)
+{
+    EXPECT_EQ(fast.overflowPass, literal.overflowPass);
+    if (literal.overflowPass == 0 && fast.overflowPass == 0) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(fast.sum), std::bit_cast<uint64_t>(literal.sum))
+            << std::hexfloat << "fast " << fast.sum << " literal " << literal.sum;
+    }
+}
+
+int ManyThreads() { return std::max(4, UsableCpuCount()); }
+
+// Several thread counts and chunk lengths; the small chunks make blocks short, so that more of
+// them straddle a binade crossing and take the literal step. Rounds of small chunks cost a
+// synchronisation each, so long runs get longer chunks.
+std::vector<Config> ConfigsFor(int32_t n)
+{
+    std::vector<Config> configs = {{1, 1 << 18}, {2, 1000}, {ManyThreads(), 1 << 14}};
+    if (n <= (1 << 18)) {
+        configs.push_back({ManyThreads(), 16});
+        configs.push_back({3, 1});
+    }
+    return configs;
+}
+
+void ExpectFastMatchesLiteral(const Input& in, const std::vector<Config>& configs)
+{
+    SCOPED_TRACE(Describe(in));
+    const WallSum literal = SumWallsLiteral(in.n, in.h, in.t, in.r);
+    for (const Config& c : configs) {
+        SCOPED_TRACE("threads " + std::to_string(c.threads) + " chunk " + std::to_string(c.chunkPasses));
+        ExpectSame(literal, SumWallsFast(in.n, in.h, in.t, in.r, c.threads, c.chunkPasses));
+    }
+}
+
+// With R = 0 every term is pi*H*t^2. These thicknesses make that term, in units u of the binade
+// the sum reaches after about 2^(52-k) passes, K + 1/2 (rounding to double ties) or K + 1/2 in
+// units of u/2048 (rounding to extended ties), for K of k + 1 bits: there, every pass is a tie.
+constexpr double kDoubleTie32 = 0x1.000000001377p+0;
+constexpr double kDoubleTie40 = 0x1.00000000012cp+0;
+constexpr double kExtendedTie32 = 0x1.00000000dc44cp+0;
+constexpr double kExtendedTie40 = 0x1.00000000013d4p+0;
+
+// The fraction of the constant term pi*t^2 (H = 1, R = 0) below its top `bits` bits, as a
+// share of the unit there: 1/2 is a tie.
+double TermFraction(double t, int bits)
+{
+    const Extended term = ExtendedPi() * (Extended::FromDouble(t) * Extended::FromDouble(t));
+    const uint64_t significand = term.Bits().significand;
+    const int shift = 63 - bits;
+    const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
+    return std::ldexp(static_cast<double>(rest), -shift);
+}
+
+TEST(FastWallSum, TieInputsTieEveryPassInTheirBinade)
+{
+    // Within 2^-13 of the half: rounding to extended keeps the tie.
+    EXPECT_NEAR(TermFraction(kDoubleTie32, 32), 0.5, 0x1p-13);
+    EXPECT_NEAR(TermFraction(kDoubleTie40, 40), 0.5, 0x1p-13);
+    EXPECT_EQ(TermFraction(kExtendedTie32, 32 + 11), 0.5);
+    EXPECT_EQ(TermFraction(kExtendedTie40, 40 + 11), 0.5);
+}
+
+TEST(FastWallSum, MatchesLiteralOnChosenInputs)
+{
+    const Input inputs[] = {
+        // No pass, one, two.
+        {0, 1, 1, 1},
+        {-7, 1, 1, 1},
+        {1, 1, 1, 1},
+        {2, 1, 1, 1},
+        {5, 2, 0.01, 1},
+        // Ordinary runs, long enough for many binade crossings and rounds.
+        {3000000, 1, 1, 1},
+        {2500000, 1.5, 0.005, 0.5},
+        {1000000, 10, 0.01, 2},
+        {262144, 2, 0.01, 1},
+        {262145, 2, 0.01, 1},
+        // Signed zeros: the terms are zeros of either sign and the sum stays a zero.
+        {100000, -0.0, 1, 1},
+        {100000, 1, -0.0, 1},
+        {100000, 1, 1, -0.0},
+        {100000, -1, 0, 1},
+        {100000, -1, -0.0, -0.0},
+        {100000, 0, 0, 0},
+        // Tiny negative terms round the sum to -0, then exact -0 terms keep it so.
+        {100000, -1e-300, 1e-30, 1e-12},
+        {2000000, 1, 0.001, 1e20},
+        // t tiny against R: outer and inner share most of their bits, down to no difference.
+        {300000, 1, 0.001, 1e8},
+        {100000, 1, 0.001, 1e20},
+        {300000, 1, 1e-3, 1e12},
+        {300000, 1, -1e-3, 1e12},
+        {300000, -2, 1e-7, -3e11},
+        // Terms change sign mid-loop (R and t of opposite signs): the sum rises, falls through zero
+        // near pass 562500 and grows negative.
+        {2000000, 1, 1, -0.001},
+        {1500000, 1, -1, 0.001},
+        {1000000, -3, 1, -0.002},
+        // Subnormal sums, staying subnormal or crossing 2^-1022 mid-loop, then binades whose unit is
+        // subnormal.
+        {300000, 1e-316, 1, 1},
+        {100000, 1e-323, 1, 1},
+        {100000, 5e-324, 1, 0},
+        {20000, 1e-310, -1, 1},
+        {200000, 1e-300, 1, 1},
+        // Overflow at pass 1 and mid-loop, of either sign.
+        {10, 1e308, 1, 1},
+        {10, -1e308, 1, 1},
+        {3000000, 1e298, 1, 1},
+        {3000000, -1e298, 1, 1},
+        {2000000, 1, 1e150, 1e150},
+        // The largest N, ended early by an overflow near pass 2.6 million: n + 1 must not wrap.
+        {2147483647, 1e298, 1, 1},
+        // Constant terms (R = 0); with these thicknesses every pass of one binade is an exact tie.
+        {1500000, 1, kDoubleTie32, 0},
+        {1500000, -1, kDoubleTie32, 0},
+        {1500000, 1, kExtendedTie32, 0},
+        {10000, 1, kDoubleTie40, 0},
+        {10000, 1, kExtendedTie40, 0},
+        {2000000, 2, 1, 0},
+        // A term as large as the sum for many passes: constant terms from a tiny sum.
+        {100000, 1, 1, 1e-300},
+    };
+    for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
+}
+
+// A double of random significand with a magnitude of about 10^(exponent10) and a random sign.
+double RandomValue(std::mt19937_64& rng, double lowExp10, double highExp10, double negativeShare)
+{
+    std::uniform_real_distribution<double> exp10(lowExp10, highExp10);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    double v = std::pow(10.0, exp10(rng));
+    if (!std::isfinite(v)) v = 1e308;
+    if (unit(rng) < negativeShare) v = -v;
+    return v;
+}
+
+double RandomQuantity(std::mt19937_64& rng)
+{
+    std::uniform_int_distribution<int> kind(0, 19);
+    switch (kind(rng)) {
+    case 0:
+        return 0.0;
+    case 1:
+        return -0.0;
+    case 2:
+    case 3:
+        return RandomValue(rng, -320, 308, 0.3);  // anywhere, subnormal to overflowing
+    case 4:
+        return RandomValue(rng, 280, 308, 0.3);  // near overflow
+    default:
+        return RandomValue(rng, -4, 4, 0.15);  // everyday sizes
+    }
+}
+
+Input RandomInput(std::mt19937_64& rng, double maxLogN)
+{
+    std::uniform_real_distribution<double> logN(0.0, maxLogN);
+    Input in;
+    in.n = static_cast<int32_t>(std::exp(logN(rng)));
+    in.h = RandomQuantity(rng);
+    in.t = RandomQuantity(rng);
+    in.r = RandomQuantity(rng);
+    // Thin walls on large radii: the cancellation between outer and inner.
+    std::uniform_int_distribution<int> thin(0, 4);
+    if (thin(rng) == 0) in.r = in.t * RandomValue(rng, 3, 20, 0.3);
+    return in;
+}
+
+TEST(FastWallSum, MatchesLiteralOnRandomInputs)
+{
+    std::mt19937_64 rng(20261222);
+    std::uniform_int_distribution<int> pick(0, 2);
+    const int64_t chunks[] = {1, 5, 64, 1024, 4096};
+    // Many short runs with every kind of chunk, then a few long ones.
+    for (int k = 0; k < 3000; ++k) {
+        const Input in = RandomInput(rng, std::log(20000.0));
+        const int threads[] = {1, 2, ManyThreads()};
+        const Config config{threads[pick(rng)], chunks[std::uniform_int_distribution<int>(0, 4)(rng)]};
+        ExpectFastMatchesLiteral(in, {config});
+        if (HasFailure()) return;
+    }
+    for (int k = 0; k < 30; ++k) {
+        const Input in = RandomInput(rng, std::log(3000000.0));
+        ExpectFastMatchesLiteral(in, {{2, 1 << 12}, {ManyThreads(), 1 << 16}});
+        if (HasFailure()) return;
+    }
+}
+
+TEST(FastWallSum, SumWallsMatchesLiteralAroundItsSwitch)
+{
+    const Input inputs[] = {
+        {(1 << 18) - 1, 1, 1, 1},
+        {1 << 18, 1, 1, 1},
+        {1000003, 2, 0.01, 1},
+        {1000003, 1, kDoubleTie32, 0},
+        {3000000, 1e298, 1, 1},
+    };
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(Describe(in));
+        ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWalls(in.n, in.h, in.t, in.r));
+    }
+}
+
+std::string Outcome(const std::string& n, const std::string& h, const std::string& density, const std::string& t,
+                    const std::string& r)
+{
+    try {
+        return CalculateCylinderMass(n, h, density, t, r);
+    } catch (const EOverflow& e) {
+        return "EOverflow: " + e.Message();
+    }
+}
+
+// The whole operation on a long run: the same text as the literal loop gives, and the overflow
+// at the mass after a sum that did not overflow.
+TEST(FastWallSum, CylinderMassOnLongRuns)
+{
+    const WallSum literal = SumWallsLiteral(2000000, 2, 0.01, 1);
+    const Extended mass = Extended::FromDouble(literal.sum) * Extended::FromDouble(7800);
+    double expected = 0;
+    ASSERT_TRUE(mass.ToDouble(expected));
+    EXPECT_EQ(Outcome("2000000", "2", "7800", "0.01", "1"), FormatResult(expected));
+
+    ASSERT_EQ(SumWallsLiteral(300000, 1e290, 1, 1).overflowPass, 0);
+    EXPECT_EQ(Outcome("300000", "1e290", "1e30", "1", "1"), "EOverflow: Floating point overflow");
+    EXPECT_EQ(Outcome("3000000", "1e298", "1", "1", "1"), "EOverflow: Floating point overflow");
+}
+
+#if CYLMASS_EXTENDED_IS_X87
+
+double FromFields(bool negative, int exponent, int64_t units)
+{
+    return std::bit_cast<double>((uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent) << 52) |
+                                 (static_cast<uint64_t>(units) & ((uint64_t{1} << 52) - 1)));
+}
+
+// The literal passes from a given sum; false once the sum leaves the binade.
+bool LiteralStaysInBinade(double h, double t, double r, int64_t first, int64_t passes, double& sum)
+{
+    const Extended height = Extended::FromDouble(h), thickness = Extended::FromDouble(t), radius = Extended::FromDouble(r);
+    const uint64_t binade = std::bit_cast<uint64_t>(sum) >> 52;
+    for (int64_t i = first; i < first + passes; ++i) {
+        const Extended a = Sqrt(Extended::FromInt(i)) * radius;
+        const Extended b = a + thickness;
+        const Extended term = (ExtendedPi() * height) * (b * b - a * a);
+        if (!(term + Extended::FromDouble(sum)).ToDouble(sum)) return false;
+        if (!std::isnormal(sum) || std::bit_cast<uint64_t>(sum) >> 52 != binade) return false;
+    }
+    return true;
+}
+
+// Whenever a block summary says it fits a start sum, the literal passes from that sum stay in the
+// binade and end where the summary says. The start sums are put at and near the binade's edges,
+// from where the block's growth (or, for terms changing sign, its turning point) reaches them.
+TEST(BinadeBlocks, SummaryThatFitsIsExact)
+{
+    std::mt19937_64 rng(5);
+    struct Case {
+        double h, t, r;
+        int64_t first;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 1000},           {2, 0.01, 1, 123456789},     {1, 1, -0.001, 249990},
+        {1, -1, 0.001, 249900},    {-1.5, 0.3, 7, 2147480000},  {1, kDoubleTie32, 0, 100},
+        {1, kExtendedTie40, 0, 5}, {1, 0.001, 1e8, 1000000},    {3, 1, -0.002, 62490},
+    };
+    constexpr int64_t kLow = int64_t{1} << 52;
+    constexpr int64_t kHigh = int64_t{1} << 53;
+    int fitted = 0, checked = 0;
+    for (const Case& c : cases) {
+        for (int trial = 0; trial < 300; ++trial) {
+            std::uniform_int_distribution<int64_t> lengths(1, kMaxBlockPasses);
+            const int64_t passes = lengths(rng);
+            const bool negative = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
+            // A binade in which a term is 2^0 .. 2^45 units: from growth in every pass to growth
+            // in few.
+            const int unitsPerTerm = std::uniform_int_distribution<int>(0, 45)(rng);
+            const double termSize = std::fabs(c.h) * (std::fabs(c.t) * std::fabs(c.t) +
+                                                      2 * std::fabs(c.t * c.r) * std::sqrt(double(c.first)));
+            const int exponent = std::ilogb(termSize) - unitsPerTerm + 52 + 1023;
+            if (exponent < 1 || exponent > 2046) continue;
+
+            BinadeTerms terms;
+            terms.radius = c.r;
+            terms.thickness = c.t;
+            terms.scaledK = std::ldexp((ExtendedPi() * Extended::FromDouble(c.h)).Value(), 1086 - exponent);
+            if (negative) terms.scaledK = -terms.scaledK;
+            BinadeBlock block;
+            SummariseBinadeBlocks(terms, c.first, passes, passes, &block);
+
+            // Start so that the end lands d units from an edge, or anywhere near one.
+            const int64_t d = std::uniform_int_distribution<int64_t>(-3, 3)(rng);
+            const int64_t spread = int64_t{1} << std::uniform_int_distribution<int>(0, 40)(rng);
+            const int64_t jitter = std::uniform_int_distribution<int64_t>(0, spread)(rng);
+            int64_t m;
+            switch (trial % 4) {
+            case 0: m = kHigh - 1 - d - block.growth[0]; break;
+            case 1: m = kLow + d - block.growth[0]; break;
+            case 2: m = kHigh - 1 - jitter; break;
+            default: m = kLow + jitter; break;
+            }
+            m = std::clamp(m, kLow, kHigh - 1);
+            for (const int64_t start : {m, std::clamp<int64_t>(m + 1, kLow, kHigh - 1)}) {
+                ++checked;
+                if (!BlockFits(block, start)) continue;
+                ++fitted;
+                SCOPED_TRACE(::testing::Message() << "first " << c.first << " passes " << passes << " exponent "
+                                                  << exponent << " start " << start);
+                double sum = FromFields(negative, exponent, start);
+                ASSERT_TRUE(LiteralStaysInBinade(c.h, c.t, c.r, c.first, passes, sum));
+                const int64_t end = start + block.growth[start & 1];
+                EXPECT_EQ(std::bit_cast<uint64_t>(sum), std::bit_cast<uint64_t>(FromFields(negative, exponent, end)));
+            }
+        }
+    }
+    // Many starts fit (not those of blocks where the terms change sign); the edges are what is
+    // tested.
+    EXPECT_GT(fitted, checked / 8);
+}
+
+// A unit left at double precision is not what the integer steps assume: the fast sum then takes
+// the literal loop, whatever bits that gives.
+TEST(FastWallSum, FollowsLiteralWhenUnitIsNotAtExtendedPrecision)
+{
+    fpu_control_t saved;
+    _FPU_GETCW(saved);
+    const fpu_control_t doublePrecision = (saved & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+    _FPU_SETCW(doublePrecision);
+    const WallSum literal = SumWallsLiteral(300000, 1, 0.001, 1e8);
+    const WallSum fast = SumWallsFast(300000, 1, 0.001, 1e8, 2, 1024);
+    _FPU_SETCW(saved);
+    ExpectSame(literal, fast);
+}
+
+#endif
+
+// The affinity mask, not the machine, bounds the threads worth starting.
+TEST(UsableCpus, FollowsTheAffinityMask)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(UsableCpuCount(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+}  // namespace

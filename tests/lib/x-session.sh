@@ -1,0 +1,33 @@
+# Sourced by the tests that run the program on a real X server: a private work folder, processes
+# ended in reverse order at exit, and an X server with a window manager on a display number the
+# server picks itself, so that parallel tests do not collide.
+#
+# Before sourcing, set `test_name` (used in failure messages). Afterwards: $work, pids+=(...),
+# fail "message", start_x_session.
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' TERM INT HUP
+fail() { echo "${test_name}: $*" >&2; cat "$work/app.log" >&2 2>/dev/null; exit 1; }
+
+# Xvfb of 1280 x 1024 x 24 with openbox; exports DISPLAY and a private runtime folder and home.
+start_x_session() {
+  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start"
+  export DISPLAY=":$(tr -d '\n' <"$work/display")"
+  export XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
+  unset QT_QPA_PLATFORM
+  openbox >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+  # openbox announces itself before it takes map requests reliably.
+  sleep 1
+}
