@@ -2,7 +2,8 @@
 // The extended type in integer arithmetic, for targets whose long double is not the 80-bit format:
 // the same fields and the same results as the x87 unit at 64-bit precision, rounding to nearest,
 // bit for bit, subnormals, infinities and not-a-numbers included. Operations on finite nonzero
-// numbers run inline here; zeros and the special values go through SoftExtended.cpp.
+// numbers run inline here; zeros, the special values and the rare square roots whose estimate is
+// too close to call go through SoftExtended.cpp.
 
 #include <array>
 #include <bit>
@@ -246,7 +247,6 @@ private:
         sig = static_cast<uint64_t>(v);
         head = static_cast<uint64_t>(v >> 64);
     }
-    static SoftExtended FromWords(Words v) { return SoftExtended(static_cast<uint64_t>(v), static_cast<uint64_t>(v >> 64)); }
     int32_t Exp() const { return static_cast<int32_t>(static_cast<uint32_t>(head_)); }
     bool Negative() const { return ((head_ >> kSignShift) & 1) != 0; }
     uint8_t Kind() const { return static_cast<uint8_t>(head_ >> kKindShift); }
@@ -367,7 +367,7 @@ private:
 
         // Newton steps s' = s + (m - s^2) h / s-scale: on the top 64 bits, to within about 2^13
         // units, then on all of m, to within 2^-12 units, kept with 16 fraction bits. Nothing is
-        // clamped on the way: where s32 reaches 2^32 at the top of the range, the words wrap, the
+        // clamped on the way: should s32 reach 2^32 at the top of the range, the words wrap, the
         // estimate lands far off and the exact fallback takes over. Within the bound on e2 the
         // estimate was within 2^13 units, however it was reached.
         const int64_t e1 = static_cast<int64_t>(x - s32 * s32);
