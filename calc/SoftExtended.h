@@ -336,8 +336,7 @@ private:
         // The product of two significands in [1, 2) lies in [1, 4): at most one place to shift.
         // A branch rather than a masked shift: the leading bits of the loop's products move slowly
         // from one pass to the next, so it is predicted, and the shift leaves the chain of
-        // dependent steps (measured 13% faster on the loop, where the masked shift was part of
-        // every product's latency).
+        // dependent steps, where the masked shift added to every product's latency.
         int32_t exp = expA + expB + 1;
         if ((hi >> 63) == 0) {
             hi = (hi << 1) | (lo >> 63);
