@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "calc/SoftExtended.h"
+#include "calc/LiteralWallSum.h"
 #include "calc/WallSum.h"
 #if defined(__x86_64__) || defined(__i386__)
 #include "calc/NativeExtended.h"
@@ -15,29 +16,6 @@
 namespace {
 
 constexpr int kPasses = 2000000;
-
-// The steps of SumWallsLiteral, for either type; checked against it below.
-template <class E>
-double LiteralLoop(int32_t n, double h, double t, double r)
-{
-    const E pi = E::FromBits({false, 0x4000, 0xC90FDAA22168C235ull});
-    const E height = E::FromDouble(h);
-    const E thickness = E::FromDouble(t);
-    const E radius = E::FromDouble(r);
-    double sum = 0.0;
-    for (int64_t i = 1; i <= n; ++i) {
-        const E s = Sqrt(E::FromInt(i));
-        const E a = s * radius;
-        const E b = a + thickness;
-        const E outer = b * b;
-        const E inner = a * a;
-        const E diff = outer - inner;
-        const E k = pi * height;
-        const E term = k * diff;
-        if (!(term + E::FromDouble(sum)).ToDouble(sum)) return sum;
-    }
-    return sum;
-}
 
 uint64_t Bits(double d)
 {
@@ -50,12 +28,12 @@ template <class E>
 void LiteralLoopPass(benchmark::State& state)
 {
     const int32_t n = static_cast<int32_t>(state.range(0));
-    // The same bits as the calculation's own loop, or the figure means nothing.
-    if (Bits(LiteralLoop<E>(1000, 2, 0.01, 1)) != Bits(SumWallsLiteral(1000, 2, 0.01, 1).sum)) {
+    // Both types give the bits of the calculation's own loop, or the figure means nothing.
+    if (Bits(LiteralWallSum<E>(1000, 2, 0.01, 1).sum) != Bits(SumWallsLiteral(1000, 2, 0.01, 1).sum)) {
         state.SkipWithError("the loop here differs from SumWallsLiteral");
         return;
     }
-    for (auto _ : state) benchmark::DoNotOptimize(LiteralLoop<E>(n, 2, 0.01, 1));
+    for (auto _ : state) benchmark::DoNotOptimize(LiteralWallSum<E>(n, 2, 0.01, 1).sum);
     state.counters["ns/pass"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
