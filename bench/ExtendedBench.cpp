@@ -2,13 +2,14 @@
 // with the x87 type, in one run; and the single operations of each type.
 #include <benchmark/benchmark.h>
 
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
 #include "calc/SoftExtended.h"
 #include "calc/LiteralWallSum.h"
 #include "calc/WallSum.h"
-#if defined(__x86_64__) || defined(__i386__)
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
 #include "calc/NativeExtended.h"
 #define CYLMASS_BENCH_X87 1
 #endif

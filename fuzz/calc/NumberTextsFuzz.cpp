@@ -1,5 +1,6 @@
 // Feeds arbitrary texts to both readings and arbitrary doubles to the formatting. Crashes, hangs
 // and leaks are found by the fuzzer's sanitizers; the checks below abort on a wrong answer.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,7 @@ void FuzzReal(const std::string& text, char sep)
     try {
         const Extended v = ReadReal(text);
         Check(text.size() < 2000 ? RealGrammar(text, sep) : true);
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
         // Short texts with a digit: the value is the one glibc's exact strtold gives, to the bit.
         const size_t end = text.find_first_of("eE");
         const bool digit = text.substr(0, end).find_first_of("0123456789") != std::string::npos;
@@ -65,6 +67,9 @@ void FuzzReal(const std::string& text, char sep)
             const ExtendedBits got = v.Bits();
             Check(got.significand == significand && got.exponent == (top & 0x7FFF) && got.negative == (top >> 15 != 0));
         }
+#else
+        (void)v;
+#endif
     } catch (const EConvertError& e) {
         Check(e.Message() == "'" + text + "' is not a valid floating point value");
     }

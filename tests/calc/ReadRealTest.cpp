@@ -13,8 +13,14 @@
 
 namespace {
 
-static_assert(LDBL_MANT_DIG == 64, "the oracle is the platform's 80-bit long double");
+// The oracle is the platform's long double, where that is the x87 format.
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+#define CYLMASS_X87_ORACLE 1
+#else
+#define CYLMASS_X87_ORACLE 0
+#endif
 
+#if CYLMASS_X87_ORACLE
 // glibc's strtold rounds every decimal text correctly to the x87 format (subnormals included);
 // the tests never change the C locale, so it reads a full stop.
 ExtendedBits OracleBits(const std::string& dotText, bool& overflow)
@@ -53,6 +59,12 @@ void ExpectCorrectlyRounded(const std::string& text)
     }
     EXPECT_TRUE(SameBits(ReadReal(text).Bits(), want));
 }
+#else
+void ExpectCorrectlyRounded(const std::string&)
+{
+    GTEST_SKIP() << "no x87 long double to compare with";
+}
+#endif
 
 std::string Replace(std::string s, char from, char to)
 {
