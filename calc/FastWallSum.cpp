@@ -71,8 +71,8 @@ double FromUnits(Binade binade, int64_t m)
 }
 
 // Consecutive passes of a round, summarised by whichever thread claims them, for the zero sum or
-// for one assumed binade.
-struct Chunk {
+// for one assumed binade. A cache line each, as neighbours are written by different threads.
+struct alignas(64) Chunk {
     int64_t first = 0;
     int64_t passes = 0;  // 0: idle this round
     bool zeroSum = false;       // for a sum that is a zero: how many passes keep it so
@@ -93,18 +93,19 @@ public:
     WallSum Run();
 
 private:
-    // The workers start one another as a binary tree: worker w starts 2w+1 and 2w+2 and joins
-    // them when it ends, so that starting and ending them takes a few thread lifetimes, not one
-    // per worker, while the calling thread already sums.
+    // The workers start one another as a binary tree, worker w starting 2w+1 and 2w+2, so that
+    // starting them takes a few thread creations, not one per worker, while the calling thread
+    // already sums; the calling thread joins them all.
+    enum State : uint32_t { kUntried, kStarted, kFailed };
     struct Worker {
         Summation* job = nullptr;
         size_t index = 0;
         pthread_t thread{};
-        bool started = false;  // written and read by the thread that starts it only
+        std::atomic<uint32_t> state{kUntried};  // set once by the thread that starts it
     };
     static void* WorkerMain(void* arg);
     void Start(Worker& worker) noexcept;
-    // A worker's life: start its children, sum, join them.
+    // A worker's life: start its children, then sum.
     void Run(size_t worker) noexcept;
     void Work() noexcept;
     void Summarise(Chunk& chunk, bool unitReady) const noexcept;
@@ -136,9 +137,13 @@ private:
     double lastSum_ = 0.0;
 
     std::vector<Chunk> chunks_;
-    // The round whose summary chunk c holds, set once it is complete.
-    std::unique_ptr<std::atomic<uint32_t>[]> ready_;
-    std::vector<Worker> workers_;
+    // The round whose summary chunk c holds, set once it is complete; a cache line each.
+    struct alignas(64) Ready {
+        std::atomic<uint32_t> round{0};
+    };
+    std::unique_ptr<Ready[]> ready_;
+    std::unique_ptr<Worker[]> workers_;
+    size_t workerCount_ = 0;
     pthread_attr_t attributes_{};
     bool smallStacks_ = false;
     // A round is published by writing its chunks, then claim_ (the round in the high half, the
@@ -173,13 +178,14 @@ Summation::Summation(int32_t n, double h, double t, double r, int threads, int64
     // its share to the others.
     chunks_.resize(wanted > 1 ? kChunksPerThread * wanted : 1);
     for (Chunk& chunk : chunks_) chunk.blocks.resize(maxChunk_ / blockPasses_);
-    ready_ = std::make_unique<std::atomic<uint32_t>[]>(chunks_.size());
-    workers_.resize(wanted - 1);
-    for (size_t w = 0; w < workers_.size(); ++w) {
+    ready_ = std::make_unique<Ready[]>(chunks_.size());
+    workerCount_ = static_cast<size_t>(wanted - 1);
+    workers_ = std::make_unique<Worker[]>(workerCount_);
+    for (size_t w = 0; w < workerCount_; ++w) {
         workers_[w].job = this;
         workers_[w].index = w;
     }
-    if (workers_.empty()) return;
+    if (workerCount_ == 0) return;
     // The workers need little stack; the default's megabytes would be mapped and unmapped on every
     // call, as they do not fit the library's cache of stacks.
     smallStacks_ = pthread_attr_init(&attributes_) == 0;
@@ -192,8 +198,10 @@ Summation::Summation(int32_t n, double h, double t, double r, int threads, int64
 
 void Summation::Start(Worker& worker) noexcept
 {
-    worker.started = pthread_create(&worker.thread, smallStacks_ ? &attributes_ : nullptr, &Summation::WorkerMain,
-                                    &worker) == 0;
+    const bool started =
+        pthread_create(&worker.thread, smallStacks_ ? &attributes_ : nullptr, &Summation::WorkerMain, &worker) == 0;
+    worker.state.store(started ? kStarted : kFailed, std::memory_order_release);
+    worker.state.notify_one();
 }
 
 Summation::~Summation()
@@ -201,7 +209,19 @@ Summation::~Summation()
     finished_.store(true, std::memory_order_release);
     round_.fetch_add(1, std::memory_order_release);
     round_.notify_all();
-    if (!workers_.empty() && workers_[0].started) pthread_join(workers_[0].thread, nullptr);
+    // In index order, a worker's parent is settled before it: the children of one that never
+    // started are never tried.
+    for (size_t w = 0; w < workerCount_; ++w) {
+        Worker& worker = workers_[w];
+        if (w > 0 && workers_[(w - 1) / 2].state.load(std::memory_order_relaxed) != kStarted) {
+            worker.state.store(kFailed, std::memory_order_relaxed);
+            continue;
+        }
+        uint32_t state;
+        while ((state = worker.state.load(std::memory_order_acquire)) == kUntried)
+            worker.state.wait(kUntried, std::memory_order_acquire);
+        if (state == kStarted) pthread_join(worker.thread, nullptr);
+    }
     if (smallStacks_) pthread_attr_destroy(&attributes_);
 }
 
@@ -216,10 +236,8 @@ void Summation::Run(size_t worker) noexcept
 {
     const size_t children[] = {2 * worker + 1, 2 * worker + 2};
     for (const size_t c : children)
-        if (c < workers_.size()) Start(workers_[c]);
+        if (c < workerCount_) Start(workers_[c]);
     Work();
-    for (const size_t c : children)
-        if (c < workers_.size() && workers_[c].started) pthread_join(workers_[c].thread, nullptr);
 }
 
 // Workers never throw: a worker whose unit is not set up leaves its chunk unsummarised and the
@@ -270,8 +288,8 @@ bool Summation::SummariseOne(bool unitReady) noexcept
     const size_t c = claim & 0xFFFFFFFFu;
     if (c >= chunks_.size()) return false;
     Summarise(chunks_[c], unitReady);
-    ready_[c].store(static_cast<uint32_t>(claim >> 32), std::memory_order_release);
-    ready_[c].notify_one();
+    ready_[c].round.store(static_cast<uint32_t>(claim >> 32), std::memory_order_release);
+    ready_[c].round.notify_one();
     return true;
 }
 
@@ -348,26 +366,26 @@ Summation::Step Summation::RunRound()
     const uint32_t round = round_.load(std::memory_order_relaxed) + 1;
     claim_.store(uint64_t{round} << 32, std::memory_order_release);
     round_.store(round, std::memory_order_release);
-    if (!workers_.empty()) round_.notify_all();
+    if (workerCount_ > 0) round_.notify_all();
     const size_t count = chunks_.size();
     Step step = Step::Next;
     size_t c = 0;
     while (c < count && chunks_[c].passes > 0) {
-        const uint32_t seen = ready_[c].load(std::memory_order_acquire);
+        const uint32_t seen = ready_[c].round.load(std::memory_order_acquire);
         if (seen == round) {
             step = Commit(chunks_[c]);
             if (step != Step::Next) break;
             ++c;
         } else if (!SummariseOne(true)) {
-            ready_[c].wait(seen, std::memory_order_acquire);
+            ready_[c].round.wait(seen, std::memory_order_acquire);
         }
     }
     // Nobody takes the chunks left, and those taken are waited for: the next round rewrites them.
     const uint64_t left = claim_.exchange((uint64_t{round} << 32) | count, std::memory_order_acq_rel);
     const size_t taken = std::min<size_t>(left & 0xFFFFFFFFu, count);
     for (size_t k = c; k < taken; ++k) {
-        for (uint32_t seen; (seen = ready_[k].load(std::memory_order_acquire)) != round;)
-            ready_[k].wait(seen, std::memory_order_acquire);
+        for (uint32_t seen; (seen = ready_[k].round.load(std::memory_order_acquire)) != round;)
+            ready_[k].round.wait(seen, std::memory_order_acquire);
     }
     return step;
 }
