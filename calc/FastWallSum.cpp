@@ -113,6 +113,8 @@ private:
     void Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept;
     // Claims and summarises one chunk of the round; false when none is left.
     bool SummariseOne(bool unitReady) noexcept;
+    // Until chunk c's flag is no longer seen (the calling thread only).
+    void Await(size_t c, uint32_t seen) noexcept;
 
     // The literal loop's passes from the current state; false, with the pass noted, on overflow.
     bool Literal(int64_t passes);
@@ -152,6 +154,8 @@ private:
     // apply next. A worker that wakes late finds the chunks taken and waits again: nobody waits for
     // a thread the system holds back unless it holds a chunk.
     std::atomic<uint64_t> claim_{0};
+    static constexpr size_t kNoChunk = ~size_t{0};
+    std::atomic<size_t> awaited_{kNoChunk};  // the chunk the calling thread sleeps on
     std::atomic<uint32_t> round_{0};
     std::atomic<bool> finished_{false};
 };
@@ -288,9 +292,18 @@ bool Summation::SummariseOne(bool unitReady) noexcept
     const size_t c = claim & 0xFFFFFFFFu;
     if (c >= chunks_.size()) return false;
     Summarise(chunks_[c], unitReady);
-    ready_[c].round.store(static_cast<uint32_t>(claim >> 32), std::memory_order_release);
-    ready_[c].round.notify_one();
+    // Sequentially consistent with Await: either this sees the calling thread waiting for the
+    // chunk, or the calling thread sees the chunk ready. Waking nobody costs a system call.
+    ready_[c].round.store(static_cast<uint32_t>(claim >> 32), std::memory_order_seq_cst);
+    if (awaited_.load(std::memory_order_seq_cst) == c) ready_[c].round.notify_one();
     return true;
+}
+
+void Summation::Await(size_t c, uint32_t seen) noexcept
+{
+    awaited_.store(c, std::memory_order_seq_cst);
+    if (ready_[c].round.load(std::memory_order_seq_cst) == seen) ready_[c].round.wait(seen, std::memory_order_acquire);
+    awaited_.store(kNoChunk, std::memory_order_relaxed);
 }
 
 bool Summation::Literal(int64_t passes)
@@ -377,15 +390,14 @@ Summation::Step Summation::RunRound()
             if (step != Step::Next) break;
             ++c;
         } else if (!SummariseOne(true)) {
-            ready_[c].round.wait(seen, std::memory_order_acquire);
+            Await(c, seen);
         }
     }
     // Nobody takes the chunks left, and those taken are waited for: the next round rewrites them.
     const uint64_t left = claim_.exchange((uint64_t{round} << 32) | count, std::memory_order_acq_rel);
     const size_t taken = std::min<size_t>(left & 0xFFFFFFFFu, count);
     for (size_t k = c; k < taken; ++k) {
-        for (uint32_t seen; (seen = ready_[k].round.load(std::memory_order_acquire)) != round;)
-            ready_[k].round.wait(seen, std::memory_order_acquire);
+        for (uint32_t seen; (seen = ready_[k].round.load(std::memory_order_acquire)) != round;) Await(k, seen);
     }
     return step;
 }
