@@ -113,6 +113,8 @@ private:
     void Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept;
     // Claims and summarises one chunk of the round; false when none is left.
     bool SummariseOne(bool unitReady) noexcept;
+    // Whether the calling thread should take a chunk rather than wait for the next to apply.
+    bool CallerTakes() const noexcept;
     // Until chunk c's flag is no longer seen (the calling thread only).
     void Await(size_t c, uint32_t seen) noexcept;
 
@@ -299,6 +301,14 @@ bool Summation::SummariseOne(bool unitReady) noexcept
     return true;
 }
 
+bool Summation::CallerTakes() const noexcept
+{
+    // The round's last chunks are left to the workers: while the calling thread sums one, the
+    // chunks before it wait to be applied and the idle workers for the next round.
+    const size_t next = claim_.load(std::memory_order_relaxed) & 0xFFFFFFFFu;
+    return next + workerCount_ < chunks_.size();
+}
+
 void Summation::Await(size_t c, uint32_t seen) noexcept
 {
     awaited_.store(c, std::memory_order_seq_cst);
@@ -389,7 +399,7 @@ Summation::Step Summation::RunRound()
             step = Commit(chunks_[c]);
             if (step != Step::Next) break;
             ++c;
-        } else if (!SummariseOne(true)) {
+        } else if (!CallerTakes() || !SummariseOne(true)) {
             Await(c, seen);
         }
     }
