@@ -101,7 +101,9 @@ private:
         Summation* job = nullptr;
         size_t index = 0;
         pthread_t thread{};
-        std::atomic<uint32_t> state{kUntried};  // set once by the thread that starts it
+        // Set once: by the thread that starts it, or by the calling thread for the children of
+        // a worker that never started.
+        std::atomic<uint32_t> state{kUntried};
     };
     static void* WorkerMain(void* arg);
     void Start(Worker& worker) noexcept;
