@@ -18,6 +18,7 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "calc/BinadeBlocks.h"
@@ -26,7 +27,8 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 
 namespace {
 
-constexpr int kChunksPerThread = 8;
+constexpr int kChunksPerThread = 32;
+constexpr size_t kWorkerStack = size_t{256} << 10;
 
 // The unit state the integer steps rely on: 64-bit precision and rounding to nearest, like the
 // literal loop, and the invalid operation masked so that the integer store of a term too large
@@ -69,8 +71,8 @@ double FromUnits(Binade binade, int64_t m)
 }
 
 // Consecutive passes of a round, summarised by whichever thread claims them, for the zero sum or
-// for one assumed binade.
-struct Chunk {
+// for one assumed binade. A cache line each, as neighbours are written by different threads.
+struct alignas(64) Chunk {
     int64_t first = 0;
     int64_t passes = 0;  // 0: idle this round
     bool zeroSum = false;       // for a sum that is a zero: how many passes keep it so
@@ -91,24 +93,41 @@ public:
     WallSum Run();
 
 private:
+    // The workers start one another as a binary tree, worker w starting 2w+1 and 2w+2, so that
+    // starting them takes a few thread creations, not one per worker, while the calling thread
+    // already sums; the calling thread joins them all.
+    enum State : uint32_t { kUntried, kStarted, kFailed };
     struct Worker {
         Summation* job = nullptr;
+        size_t index = 0;
         pthread_t thread{};
+        // Set once: by the thread that starts it, or by the calling thread for the children of
+        // a worker that never started.
+        std::atomic<uint32_t> state{kUntried};
     };
     static void* WorkerMain(void* arg);
+    void Start(Worker& worker) noexcept;
+    // A worker's life: start its children, then sum.
+    void Run(size_t worker) noexcept;
     void Work() noexcept;
     void Summarise(Chunk& chunk, bool unitReady) const noexcept;
     // Passes first .. first + passes - 1 of the chunk, into its blocks from firstBlock on.
     void Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept;
-    void SummariseRound(bool unitReady) noexcept;
+    // Claims and summarises one chunk of the round; false when none is left.
+    bool SummariseOne(bool unitReady) noexcept;
+    // Whether the calling thread should take a chunk rather than wait for the next to apply.
+    bool CallerTakes() const noexcept;
+    // Until chunk c's flag is no longer seen (the calling thread only).
+    void Await(size_t c, uint32_t seen) noexcept;
 
     // The literal loop's passes from the current state; false, with the pass noted, on overflow.
     bool Literal(int64_t passes);
     void PlanRound();
-    // Publishes the planned round, takes part in it and returns when all its chunks are done.
-    void RunRound();
-    // Applies the chunks in order; false on overflow.
-    bool Commit(bool& unitFailed);
+    enum class Step { Next, Replan, Overflow, UnitFailed };
+    // Publishes the planned round and applies its chunks in order as they are summarised, taking
+    // chunks itself while the next one is not ready; returns once no thread works on the round.
+    Step RunRound();
+    Step Commit(Chunk& chunk);
 
     const int64_t n_;  // 64 bits: n + 1 must not wrap at the largest N
     const Extended pi_, height_, thickness_, radius_;
@@ -124,16 +143,24 @@ private:
     double lastSum_ = 0.0;
 
     std::vector<Chunk> chunks_;
-    std::vector<Worker> workers_;
-    int threads_ = 1;
+    // The round whose summary chunk c holds, set once it is complete; a cache line each.
+    struct alignas(64) Ready {
+        std::atomic<uint32_t> round{0};
+    };
+    std::unique_ptr<Ready[]> ready_;
+    std::unique_ptr<Worker[]> workers_;
+    size_t workerCount_ = 0;
+    pthread_attr_t attributes_{};
+    bool smallStacks_ = false;
     // A round is published by writing its chunks, then claim_ (the round in the high half, the
     // next chunk to take in the low half), then round_, which the idle workers wait on. Whoever
-    // finishes the round's last chunk wakes the calling thread through done_. A worker that wakes
-    // late finds the chunks taken and waits again: nobody waits for a thread the system holds back
-    // unless it holds a chunk.
+    // summarises a chunk marks it in ready_, where the calling thread waits for the one it is to
+    // apply next. A worker that wakes late finds the chunks taken and waits again: nobody waits for
+    // a thread the system holds back unless it holds a chunk.
     std::atomic<uint64_t> claim_{0};
+    static constexpr size_t kNoChunk = ~size_t{0};
+    std::atomic<size_t> awaited_{kNoChunk};  // the chunk the calling thread sleeps on
     std::atomic<uint32_t> round_{0};
-    std::atomic<size_t> done_{0};
     std::atomic<bool> finished_{false};
 };
 
@@ -153,23 +180,36 @@ Summation::Summation(int32_t n, double h, double t, double r, int threads, int64
     const int64_t useful = std::max<int64_t>(1, n / blockPasses_);
     const int wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::min<int64_t>(useful, 1024)));
 
-    // Several chunks per thread, claimed as they come: a thread the system holds back takes fewer.
-    // Everything is allocated before the first thread starts, so nothing can throw after it.
-    const auto chunkCount = [](int threads) { return threads > 1 ? kChunksPerThread * threads : 1; };
-    chunks_.resize(chunkCount(wanted));
+    // Many chunks per thread, claimed as they come: a thread the system holds back takes fewer,
+    // and a binade crossing summarises little of its chunk again. Everything is allocated before
+    // the first thread starts, so nothing can throw after it; a worker that cannot be had leaves
+    // its share to the others.
+    chunks_.resize(wanted > 1 ? kChunksPerThread * wanted : 1);
     for (Chunk& chunk : chunks_) chunk.blocks.resize(maxChunk_ / blockPasses_);
-    workers_.resize(wanted - 1);
-    int created = 0;
-    for (Worker& worker : workers_) {
-        worker.job = this;
-        // A thread that cannot be had leaves its share to the others.
-        if (pthread_create(&worker.thread, nullptr, &Summation::WorkerMain, &worker) != 0) break;
-        ++created;
+    ready_ = std::make_unique<Ready[]>(chunks_.size());
+    workerCount_ = static_cast<size_t>(wanted - 1);
+    workers_ = std::make_unique<Worker[]>(workerCount_);
+    for (size_t w = 0; w < workerCount_; ++w) {
+        workers_[w].job = this;
+        workers_[w].index = w;
     }
-    // Shrinking neither allocates nor moves the workers the threads point to.
-    workers_.resize(created);
-    threads_ = created + 1;
-    chunks_.resize(chunkCount(threads_));
+    if (workerCount_ == 0) return;
+    // The workers need little stack; the default's megabytes would be mapped and unmapped on every
+    // call, as they do not fit the library's cache of stacks.
+    smallStacks_ = pthread_attr_init(&attributes_) == 0;
+    if (smallStacks_ && pthread_attr_setstacksize(&attributes_, kWorkerStack) != 0) {
+        pthread_attr_destroy(&attributes_);
+        smallStacks_ = false;
+    }
+    Start(workers_[0]);
+}
+
+void Summation::Start(Worker& worker) noexcept
+{
+    const bool started =
+        pthread_create(&worker.thread, smallStacks_ ? &attributes_ : nullptr, &Summation::WorkerMain, &worker) == 0;
+    worker.state.store(started ? kStarted : kFailed, std::memory_order_release);
+    worker.state.notify_one();
 }
 
 Summation::~Summation()
@@ -177,14 +217,35 @@ Summation::~Summation()
     finished_.store(true, std::memory_order_release);
     round_.fetch_add(1, std::memory_order_release);
     round_.notify_all();
-    for (Worker& worker : workers_) pthread_join(worker.thread, nullptr);
+    // In index order, a worker's parent is settled before it: the children of one that never
+    // started are never tried.
+    for (size_t w = 0; w < workerCount_; ++w) {
+        Worker& worker = workers_[w];
+        if (w > 0 && workers_[(w - 1) / 2].state.load(std::memory_order_relaxed) != kStarted) {
+            worker.state.store(kFailed, std::memory_order_relaxed);
+            continue;
+        }
+        uint32_t state;
+        while ((state = worker.state.load(std::memory_order_acquire)) == kUntried)
+            worker.state.wait(kUntried, std::memory_order_acquire);
+        if (state == kStarted) pthread_join(worker.thread, nullptr);
+    }
+    if (smallStacks_) pthread_attr_destroy(&attributes_);
 }
 
 void* Summation::WorkerMain(void* arg)
 {
     const Worker* worker = static_cast<Worker*>(arg);
-    worker->job->Work();
+    worker->job->Run(worker->index);
     return nullptr;
+}
+
+void Summation::Run(size_t worker) noexcept
+{
+    const size_t children[] = {2 * worker + 1, 2 * worker + 2};
+    for (const size_t c : children)
+        if (c < workerCount_) Start(workers_[c]);
+    Work();
 }
 
 // Workers never throw: a worker whose unit is not set up leaves its chunk unsummarised and the
@@ -197,7 +258,8 @@ void Summation::Work() noexcept
         round_.wait(seen, std::memory_order_acquire);
         seen = round_.load(std::memory_order_acquire);
         if (finished_.load(std::memory_order_acquire)) return;
-        SummariseRound(unitReady);
+        while (SummariseOne(unitReady)) {
+        }
     }
 }
 
@@ -226,17 +288,34 @@ void Summation::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t f
     SummariseBinadeBlocks(terms, first, passes, blockPasses_, chunk.blocks.data() + firstBlock);
 }
 
-void Summation::SummariseRound(bool unitReady) noexcept
+bool Summation::SummariseOne(bool unitReady) noexcept
 {
-    const size_t count = chunks_.size();
-    for (;;) {
-        // Acquire: the claim may already be of a later round than the one that woke us, whose
-        // chunks were written before it was published.
-        const size_t c = claim_.fetch_add(1, std::memory_order_acq_rel) & 0xFFFFFFFFu;
-        if (c >= count) return;
-        Summarise(chunks_[c], unitReady);
-        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_.notify_one();
-    }
+    // Acquire: the claim may already be of a later round than the one that woke us, whose chunks
+    // were written before it was published.
+    const uint64_t claim = claim_.fetch_add(1, std::memory_order_acq_rel);
+    const size_t c = claim & 0xFFFFFFFFu;
+    if (c >= chunks_.size()) return false;
+    Summarise(chunks_[c], unitReady);
+    // Sequentially consistent with Await: either this sees the calling thread waiting for the
+    // chunk, or the calling thread sees the chunk ready. Waking nobody costs a system call.
+    ready_[c].round.store(static_cast<uint32_t>(claim >> 32), std::memory_order_seq_cst);
+    if (awaited_.load(std::memory_order_seq_cst) == c) ready_[c].round.notify_one();
+    return true;
+}
+
+bool Summation::CallerTakes() const noexcept
+{
+    // The round's last chunks are left to the workers: while the calling thread sums one, the
+    // chunks before it wait to be applied and the idle workers for the next round.
+    const size_t next = claim_.load(std::memory_order_relaxed) & 0xFFFFFFFFu;
+    return next + workerCount_ < chunks_.size();
+}
+
+void Summation::Await(size_t c, uint32_t seen) noexcept
+{
+    awaited_.store(c, std::memory_order_seq_cst);
+    if (ready_[c].round.load(std::memory_order_seq_cst) == seen) ready_[c].round.wait(seen, std::memory_order_acquire);
+    awaited_.store(kNoChunk, std::memory_order_relaxed);
 }
 
 bool Summation::Literal(int64_t passes)
@@ -286,6 +365,10 @@ void Summation::PlanRound()
     const long double exponent =
         power ? std::log(ratio) / std::log(static_cast<long double>(done) / static_cast<long double>(lastPass_)) : 0;
     const long double slope = done > lastPass_ ? (static_cast<long double>(sum_) - lastSum_) / (done - lastPass_) : 0;
+    // Only the binade of a guess counts, so double precision does; the extended power of the
+    // library costs a serial microsecond per chunk while the workers wait.
+    const double power2 = static_cast<double>(exponent);
+    const double slope2 = static_cast<double>(slope);
     for (int64_t w = 0; w < chunks; ++w) {
         Chunk& chunk = chunks_[w];
         chunk.first = next_ + w * len;
@@ -296,65 +379,75 @@ void Summation::PlanRound()
         // Later chunks start where the recent growth would take the sum; a wrong guess only costs
         // that chunk's work.
         const int64_t before = chunk.first - 1;
-        const double guess = static_cast<double>(
-            power ? sum_ * std::pow(static_cast<long double>(before) / static_cast<long double>(done), exponent)
-                  : sum_ + slope * static_cast<long double>(before - done));
+        const double guess =
+            power ? sum_ * std::exp2(power2 * std::log2(static_cast<double>(before) / static_cast<double>(done)))
+                  : sum_ + slope2 * static_cast<double>(before - done);
         if (w > 0 && std::isnormal(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
     }
 }
 
-void Summation::RunRound()
+Summation::Step Summation::RunRound()
 {
     const uint32_t round = round_.load(std::memory_order_relaxed) + 1;
-    done_.store(0, std::memory_order_relaxed);
     claim_.store(uint64_t{round} << 32, std::memory_order_release);
     round_.store(round, std::memory_order_release);
-    if (threads_ > 1) round_.notify_all();
-    SummariseRound(true);
+    if (workerCount_ > 0) round_.notify_all();
     const size_t count = chunks_.size();
-    for (size_t done; (done = done_.load(std::memory_order_acquire)) < count;)
-        done_.wait(done, std::memory_order_acquire);
+    Step step = Step::Next;
+    size_t c = 0;
+    while (c < count && chunks_[c].passes > 0) {
+        const uint32_t seen = ready_[c].round.load(std::memory_order_acquire);
+        if (seen == round) {
+            step = Commit(chunks_[c]);
+            if (step != Step::Next) break;
+            ++c;
+        } else if (!CallerTakes() || !SummariseOne(true)) {
+            Await(c, seen);
+        }
+    }
+    // Nobody takes the chunks left, and those taken are waited for: the next round rewrites them.
+    const uint64_t left = claim_.exchange((uint64_t{round} << 32) | count, std::memory_order_acq_rel);
+    const size_t taken = std::min<size_t>(left & 0xFFFFFFFFu, count);
+    for (size_t k = c; k < taken; ++k) {
+        for (uint32_t seen; (seen = ready_[k].round.load(std::memory_order_acquire)) != round;) Await(k, seen);
+    }
+    return step;
 }
 
-bool Summation::Commit(bool& unitFailed)
+Summation::Step Summation::Commit(Chunk& chunk)
 {
-    for (Chunk& chunk : chunks_) {
-        if (chunk.passes == 0) break;
-        if (!chunk.summarised) {
-            unitFailed = true;
-            break;
-        }
-        if (chunk.first != next_) break;  // an earlier chunk stopped short
-        if (chunk.zeroSum) {
-            next_ += chunk.keptZero;
-            if (chunk.keptZero == chunk.passes) continue;
-            return Literal(1);  // the pass that makes the sum nonzero or turns -0 into +0
-        }
-        // The sum is not where this chunk assumed it.
-        if (!std::isnormal(sum_) || BinadeOf(sum_) != chunk.binade) break;
-        int64_t m = UnitsOf(sum_);
-        for (int64_t b = 0, done = 0; done < chunk.passes; ++b, done += blockPasses_) {
-            const int64_t len = std::min(blockPasses_, chunk.passes - done);
-            const BinadeBlock& block = chunk.blocks[b];
-            if (BlockFits(block, m)) {
-                m += block.growth[m & 1];
-                next_ += len;
-                continue;
-            }
-            sum_ = FromUnits(chunk.binade, m);
-            if (!Literal(len)) return false;
-            if (!std::isnormal(sum_)) return true;
-            if (BinadeOf(sum_) != chunk.binade) {
-                // A binade crossing: the rest of the chunk again, here, for the new binade, so
-                // that the chunks after it (guessed to be there) still count.
-                chunk.binade = BinadeOf(sum_);
-                if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1);
-            }
-            m = UnitsOf(sum_);
+    if (!chunk.summarised) return Step::UnitFailed;
+    if (chunk.first != next_) return Step::Replan;  // an earlier chunk stopped short
+    if (chunk.zeroSum) {
+        next_ += chunk.keptZero;
+        if (chunk.keptZero == chunk.passes) return Step::Next;
+        // The pass that makes the sum nonzero or turns -0 into +0.
+        return Literal(1) ? Step::Replan : Step::Overflow;
+    }
+    // The sum is not where this chunk assumed it.
+    if (!std::isnormal(sum_) || BinadeOf(sum_) != chunk.binade) return Step::Replan;
+    int64_t m = UnitsOf(sum_);
+    for (int64_t b = 0, done = 0; done < chunk.passes; ++b, done += blockPasses_) {
+        const int64_t len = std::min(blockPasses_, chunk.passes - done);
+        const BinadeBlock& block = chunk.blocks[b];
+        if (BlockFits(block, m)) {
+            m += block.growth[m & 1];
+            next_ += len;
+            continue;
         }
         sum_ = FromUnits(chunk.binade, m);
+        if (!Literal(len)) return Step::Overflow;
+        if (!std::isnormal(sum_)) return Step::Replan;
+        if (BinadeOf(sum_) != chunk.binade) {
+            // A binade crossing: the rest of the chunk again, here, for the new binade, so that the
+            // chunks after it (guessed to be there) still count.
+            chunk.binade = BinadeOf(sum_);
+            if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1);
+        }
+        m = UnitsOf(sum_);
     }
-    return true;
+    sum_ = FromUnits(chunk.binade, m);
+    return Step::Next;
 }
 
 WallSum Summation::Run()
@@ -369,10 +462,9 @@ WallSum Summation::Run()
             if (!Literal(std::min(left, blockPasses_))) break;
         } else {
             PlanRound();
-            RunRound();
-            bool unitFailed = false;
-            if (!Commit(unitFailed)) break;
-            if (unitFailed) {
+            const Step step = RunRound();
+            if (step == Step::Overflow) break;
+            if (step == Step::UnitFailed) {
                 Literal(n_ - next_ + 1);
                 break;
             }

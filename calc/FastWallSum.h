@@ -15,7 +15,7 @@
 
 // The chunk length SumWalls uses: long enough that a round's synchronisation is a small share of
 // its work, short enough that the threads finish a round together.
-constexpr int64_t kWallSumChunkPasses = int64_t{1} << 18;
+constexpr int64_t kWallSumChunkPasses = int64_t{1} << 16;
 
 // Bit for bit SumWallsLiteral, on `threads` threads (the caller and threads - 1 workers, all
 // joined before returning), each taking at most chunkPasses passes per round. Falls back to the

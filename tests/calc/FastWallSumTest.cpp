@@ -59,10 +59,12 @@ int ManyThreads() { return std::max(4, UsableCpuCount()); }
 
 // Several thread counts and chunk lengths; the small chunks make blocks short, so that more of
 // them straddle a binade crossing and take the literal step. Rounds of small chunks cost a
-// synchronisation each, so long runs get longer chunks.
+// synchronisation each, so long runs get longer chunks. More threads than CPUs start each other
+// in a deeper tree and get held back mid-chunk, so the calling thread waits for chunks and
+// rounds stop while chunks are still being summarised.
 std::vector<Config> ConfigsFor(int32_t n)
 {
-    std::vector<Config> configs = {{1, 1 << 18}, {2, 1000}, {ManyThreads(), 1 << 14}};
+    std::vector<Config> configs = {{1, 1 << 18}, {2, 1000}, {ManyThreads(), 1 << 14}, {2 * ManyThreads() + 3, 1 << 10}};
     if (n <= (1 << 18)) {
         configs.push_back({ManyThreads(), 16});
         configs.push_back({3, 1});
