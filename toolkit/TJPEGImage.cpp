@@ -45,13 +45,10 @@ void InstallErrorManager(jpeg_decompress_struct& cinfo, ErrorManager& err)
     err.pub.output_message = IgnoreOutput;
 }
 
-struct Header {
-    int width;
-    int height;
-};
-
-// Returns 0, or the message code of the fatal error.
-int ReadHeader(const QByteArray& bytes, Header* header)
+// Runs `work` on a decompressor over `bytes` whose header has been read. Returns 0, or the message
+// code of a fatal error, on which `work` is left by the jump: it holds nothing with a destructor.
+template <class Work>
+int WithHeaderRead(const QByteArray& bytes, Work work)
 {
     jpeg_decompress_struct cinfo {};
     ErrorManager err;
@@ -64,10 +61,23 @@ int ReadHeader(const QByteArray& bytes, Header* header)
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
-    header->width = static_cast<int>(cinfo.image_width);
-    header->height = static_cast<int>(cinfo.image_height);
+    work(cinfo);
     jpeg_destroy_decompress(&cinfo);
     return 0;
+}
+
+struct Header {
+    int width;
+    int height;
+};
+
+// Returns 0, or the message code of the fatal error.
+int ReadHeader(const QByteArray& bytes, Header* header)
+{
+    return WithHeaderRead(bytes, [header](jpeg_decompress_struct& cinfo) {
+        header->width = static_cast<int>(cinfo.image_width);
+        header->height = static_cast<int>(cinfo.image_height);
+    });
 }
 
 struct Target {
@@ -84,50 +94,38 @@ struct Target {
 // code of the fatal error; the rows decoded before it stay in the target.
 int DecodeInto(const QByteArray& bytes, Target* target)
 {
-    jpeg_decompress_struct cinfo {};
-    ErrorManager err;
-    InstallErrorManager(cinfo, err);
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        return err.pub.msg_code;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
+    return WithHeaderRead(bytes, [target](jpeg_decompress_struct& cinfo) {
+        cinfo.out_color_space = JCS_RGB;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = 1;
+        cinfo.dct_method = JDCT_FLOAT;
+        cinfo.do_fancy_upsampling = TRUE;
+        cinfo.do_block_smoothing = TRUE;
+        if (target->bytesPerPixel == 1) {
+            cinfo.quantize_colors = TRUE;
+            cinfo.desired_number_of_colors = kPaletteColours;
+        }
+        jpeg_start_decompress(&cinfo);
 
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 1;
-    cinfo.dct_method = JDCT_FLOAT;
-    cinfo.do_fancy_upsampling = TRUE;
-    cinfo.do_block_smoothing = TRUE;
-    if (target->bytesPerPixel == 1) {
-        cinfo.quantize_colors = TRUE;
-        cinfo.desired_number_of_colors = kPaletteColours;
-    }
-    jpeg_start_decompress(&cinfo);
+        if (cinfo.quantize_colors) {
+            target->colours = cinfo.actual_number_of_colors;
+            for (int i = 0; i < cinfo.actual_number_of_colors; ++i)
+                target->palette[i] = qRgb(cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i]);
+        }
 
-    if (cinfo.quantize_colors) {
-        target->colours = cinfo.actual_number_of_colors;
-        for (int i = 0; i < cinfo.actual_number_of_colors; ++i)
-            target->palette[i] = qRgb(cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i]);
-    }
-
-    // The codec's own row buffer, freed with the decompressor; the bitmap takes what fits of it.
-    const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
-    JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes, 1);
-    const size_t copyBytes = std::min<size_t>(rowBytes, static_cast<size_t>(target->width) * target->bytesPerPixel);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        const int y = static_cast<int>(cinfo.output_scanline);
-        if (jpeg_read_scanlines(&cinfo, row, 1) != 1)
-            break;
-        if (y < target->height)
-            std::memcpy(target->pixels + y * target->stride, row[0], copyBytes);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return 0;
+        // The codec's own row buffer, freed with the decompressor; the bitmap takes what fits of it.
+        const JDIMENSION rowBytes = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components);
+        JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowBytes, 1);
+        const size_t copyBytes = std::min<size_t>(rowBytes, static_cast<size_t>(target->width) * target->bytesPerPixel);
+        while (cinfo.output_scanline < cinfo.output_height) {
+            const int y = static_cast<int>(cinfo.output_scanline);
+            if (jpeg_read_scanlines(&cinfo, row, 1) != 1)
+                break;
+            if (y < target->height)
+                std::memcpy(target->pixels + y * target->stride, row[0], copyBytes);
+        }
+        jpeg_finish_decompress(&cinfo);
+    });
 }
 
 } // namespace
