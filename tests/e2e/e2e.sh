@@ -96,12 +96,7 @@ caption_empty || fail "caption not empty after the error box"
 
 # Closing the window ends the program with exit code 0.
 keys alt+F4
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "still running after Alt+F4"
-set +e
-wait "$app"
-code=$?
-set -e
+wait_exit "$app" "after Alt+F4"
 [ "$code" -eq 0 ] || { cat "$work/app.log" >&2; fail "exit code $code"; }
 
 # Started again: Alt+C presses Close, which ends the program with exit code 0 too.
@@ -111,11 +106,6 @@ pids+=($app)
 window=$(find_window --class cylmass) || fail "no window the second time"
 wait_active "$window" || fail "the window did not get the focus the second time"
 keys alt+c
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "still running after Alt+C"
-set +e
-wait "$app"
-code=$?
-set -e
+wait_exit "$app" "after Alt+C"
 [ "$code" -eq 0 ] || fail "exit code $code after Alt+C"
 echo "e2e: passed"

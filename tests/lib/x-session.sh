@@ -31,3 +31,13 @@ start_x_session() {
   # openbox announces itself before it takes map requests reliably.
   sleep 1
 }
+
+# Waits up to 10 s for a started program to end and sets `code` to its exit code; fails when it
+# goes on running. Not in a subshell: only this shell can wait for its children.
+# Usage: wait_exit PID "after what"
+wait_exit() {
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && fail "still running $2"
+  code=0
+  wait "$1" || code=$?
+}

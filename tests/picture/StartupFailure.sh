@@ -25,11 +25,6 @@ xdotool windowactivate --sync "$box"
 sleep 0.3
 import -window root "$out/startup-failure.png"
 xdotool key Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "still running after the box was dismissed"
-set +e
-wait "$app"
-code=$?
-set -e
+wait_exit "$app" "after the box was dismissed"
 [ "$code" -eq 1 ] || fail "exit code $code"
 echo "startup-failure: passed"
