@@ -13,6 +13,20 @@
 
 #include <memory>
 
+namespace {
+
+// A plain window of the given size painted in the window colour, to hold an image control.
+void FillWithWindowColour(QWidget& window, QSize size)
+{
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, cl3DLight);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(size);
+}
+
+}  // namespace
+
 class PictureTest : public QObject {
     Q_OBJECT
 
@@ -95,11 +109,7 @@ private slots:
     void drawnUnscaledAtTheCorner()
     {
         QWidget window;
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, cl3DLight);
-        window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        window.resize(100, 60);
+        FillWithWindowColour(window, {100, 60});
         auto* image = new TImage(&window);
         image->setGeometry(10, 10, 50, 30);
         auto picture = std::make_unique<TTestPicture>();
@@ -119,11 +129,7 @@ private slots:
     void emptyImageShowsBackground()
     {
         QWidget window;
-        QPalette palette = window.palette();
-        palette.setColor(QPalette::Window, cl3DLight);
-        window.setPalette(palette);
-        window.setAutoFillBackground(true);
-        window.resize(40, 40);
+        FillWithWindowColour(window, {40, 40});
         auto* image = new TImage(&window);
         image->setGeometry(0, 0, 40, 40);
         QCOMPARE(window.grab().toImage().pixelColor(20, 20), cl3DLight);
