@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the main build, then the calculation once more under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and once more with the software extended type
-# that machines without the x87 unit use.
+# and the portable 128-bit integers that machines without the x87 unit and 32-bit ones use.
+# scripts/test-cross.sh builds and tests the calculation for other processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -17,6 +18,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCYLMASS_CALC_ONLY=O
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-cmake -S . -B build-soft -G Ninja -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DCYLMASS_SOFT_EXTENDED=ON
+cmake -S . -B build-soft -G Ninja -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DCYLMASS_SOFT_EXTENDED=ON \
+  -DCYLMASS_PORTABLE_INT128=ON
 cmake --build build-soft -j "$jobs"
 ctest --test-dir build-soft --output-on-failure -j "$jobs"
