@@ -124,7 +124,7 @@ bool RoundQuotient(bool negative, BigInt num, BigInt den, Extended& out)
         const UInt128 half = one << (shift - 1);
         r = q >> shift;
         if (rest > half || (rest == half && (sticky || (r & 1) != 0))) ++r;
-        if (r >> 64 != 0) {  // carried into the next binade
+        if ((r >> 64) != 0) {  // carried into the next binade
             r >>= 1;
             ++weight;
         }
