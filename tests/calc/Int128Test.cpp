@@ -63,8 +63,13 @@ std::vector<std::pair<Words, Words>> OperandPairs()
     return pairs;
 }
 
-// f on both forms of both signednesses (the signed ones only with WithSigned).
-template <bool WithSigned = true, class F>
+// How the signed portable type is checked: against the signed built-in type, or, for arithmetic
+// that may wrap (undefined for the built-in signed type), against the unsigned built-in one, whose
+// bits two's complement wrapping gives.
+enum class SignedReference { None, Signed, Unsigned };
+
+// f on both forms of each signedness.
+template <SignedReference Reference = SignedReference::Signed, class F>
 void ExpectSame(const char* name, F f)
 {
     SCOPED_TRACE(name);
@@ -74,9 +79,11 @@ void ExpectSame(const char* name, F f)
         const PortableUInt128 pa = PortableUInt128::FromWords(a.high, a.low);
         const PortableUInt128 pb = PortableUInt128::FromWords(b.high, b.low);
         bool same = Join(f(pa, pb)) == Join(f(ua, ub));
-        if constexpr (WithSigned) {
+        if constexpr (Reference == SignedReference::Signed) {
             same = same && Join(f(PortableInt128(pa), PortableInt128(pb))) ==
                                Join(f(static_cast<BuiltInS>(ua), static_cast<BuiltInS>(ub)));
+        } else if constexpr (Reference == SignedReference::Unsigned) {
+            same = same && Join(f(PortableInt128(pa), PortableInt128(pb))) == Join(f(ua, ub));
         }
         EXPECT_TRUE(same) << Show(a) << " and " << Show(b);
         if (!same && ++failures == 10) return;
@@ -85,12 +92,13 @@ void ExpectSame(const char* name, F f)
 
 TEST(PortableInt128, ArithmeticMatchesTheBuiltInType)
 {
-    ExpectSame("+", [](auto x, auto y) { return x + y; });
-    ExpectSame("-", [](auto x, auto y) { return x - y; });
-    ExpectSame("*", [](auto x, auto y) { return x * y; });
-    ExpectSame("negation", [](auto x, auto) { return -x; });
+    constexpr SignedReference kWraps = SignedReference::Unsigned;
+    ExpectSame<kWraps>("+", [](auto x, auto y) { return x + y; });
+    ExpectSame<kWraps>("-", [](auto x, auto y) { return x - y; });
+    ExpectSame<kWraps>("*", [](auto x, auto y) { return x * y; });
+    ExpectSame<kWraps>("negation", [](auto x, auto) { return -x; });
     ExpectSame("&, |, ^, ~", [](auto x, auto y) { return ((x & y) | ~y) ^ (x | y); });
-    ExpectSame("compound", [](auto x, auto y) {
+    ExpectSame<kWraps>("compound", [](auto x, auto y) {
         auto z = x;
         z += y;
         z *= x;
@@ -101,10 +109,11 @@ TEST(PortableInt128, ArithmeticMatchesTheBuiltInType)
         --z;
         return z;
     });
-    ExpectSame<false>("/", [](auto x, auto y) { return y == 0 ? x : x / y; });
-    ExpectSame<false>("%", [](auto x, auto y) { return y == 0 ? x : x % y; });
+    constexpr SignedReference kUnsignedOnly = SignedReference::None;
+    ExpectSame<kUnsignedOnly>("/", [](auto x, auto y) { return y == 0 ? x : x / y; });
+    ExpectSame<kUnsignedOnly>("%", [](auto x, auto y) { return y == 0 ? x : x % y; });
     // Divisors of one word, as the tables are built with.
-    ExpectSame<false>("/ by a word", [](auto x, auto y) { return x / (static_cast<uint64_t>(y) | 1); });
+    ExpectSame<kUnsignedOnly>("/ by a word", [](auto x, auto y) { return x / (static_cast<uint64_t>(y) | 1); });
 }
 
 TEST(PortableInt128, ShiftsMatchTheBuiltInType)
@@ -125,7 +134,9 @@ TEST(PortableInt128, ComparisonsAndConversionsMatchTheBuiltInType)
         return static_cast<decltype(x)>((x < y) * 1 + (x <= y) * 2 + (x == y) * 4 + (x > y) * 8 + (x != y) * 16);
     });
     ExpectSame("narrowing", [](auto x, auto) {
-        return static_cast<decltype(x)>(static_cast<int64_t>(x) + static_cast<uint32_t>(x) + static_cast<int8_t>(x));
+        return static_cast<decltype(x)>(static_cast<uint64_t>(static_cast<int64_t>(x)) ^
+                                        (uint64_t{static_cast<uint32_t>(x)} << 7) ^
+                                        static_cast<uint64_t>(int64_t{static_cast<int8_t>(x)}));
     });
     // From narrower integers: signed ones extend their sign, unsigned ones zeros.
     ExpectSame("widening", [](auto x, auto) {
