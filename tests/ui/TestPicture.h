@@ -2,7 +2,7 @@
 // A picture kind for the tests: its bytes are "<width>x<height>" and it draws a red rectangle of
 // that size, or throws when told to.
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 #include "toolkit/TGraphic.h"
 
 #include <QPainter>
