@@ -24,13 +24,6 @@ LABELLED = [
     ("Введите R=", (408, 176), (472, 176)),
 ]
 PICTURE_LABEL = ("Условие задачи", (8, 8), (8, 24))
-STATEMENT = "\n".join([
-    "Высота каждого из N цилиндрических резервуаров одинакова и равна H , а",
-    "внутренние радиусы образуют последовательность R, R√2, ..., R√N .",
-    "Определить приблизительный вес затраченного на их изготовление металла,",
-    "если они сварены из листового металла, толщина листа и удельный вес",
-    "которого известны",
-])
 # Button caption, the key binding of its press action.
 BUTTONS = [("OK", ""), ("Retry", "Alt+R"), ("Close", "Alt+C")]
 
@@ -98,7 +91,8 @@ def check_window(app):
 
     picture = check_labelled(objects, origin, *PICTURE_LABEL, "image")
     if picture:
-        check(picture.description == STATEMENT, "picture description %r" % picture.description)
+        # The statement lives in the picture's pixels only: no text of it to announce.
+        check(picture.description == "", "picture description %r" % picture.description)
 
     buttons = {o.name: o for o in objects if o.getRoleName() == "push button"}
     check(sorted(buttons) == sorted(name for name, _ in BUTTONS), "buttons %s" % sorted(buttons))
