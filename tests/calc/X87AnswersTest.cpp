@@ -1,7 +1,7 @@
-// Every build against the x87 unit's own answers (tests/calc/answers/x87-answers.bin, written on an
-// x86 machine by tools/MakeX87Answers.cpp): the same operations with this build's extended type, the
-// results compared bit for bit. Where there is an x87 unit, the file must also still be what the
-// unit and the drawing of the operands give now.
+// Every build against the x87 unit's own answers (tests/calc/answers/x87-answers.bin, written on
+// an x86 machine by tools/make_x87_answers.cpp): the same operations with this build's extended
+// type, the results compared bit for bit. Where there is an x87 unit, the file must also still be
+// what the unit and the drawing of the operands give now.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -49,7 +49,9 @@ void ExpectFileReplies(const std::function<Reply(const Question&)>& answer,
         ++t.compared;
         const Reply got = answer(a.question);
         if (got == a.reply) continue;
-        if (++t.differing <= 5) t.shown += "\n  " + Describe(a.question) + "\n    x87  " + Describe(a.reply) + "\n    here " + Describe(got);
+        if (++t.differing <= 5) {
+            t.shown += "\n  " + Describe(a.question) + "\n    x87  " + Describe(a.reply) + "\n    here " + Describe(got);
+        }
     }
     for (const auto& [operation, t] : tallies) {
         EXPECT_EQ(t.differing, 0) << OperationName(operation) << ": " << t.differing << " of " << t.compared << " differ"

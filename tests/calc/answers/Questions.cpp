@@ -11,7 +11,7 @@ namespace {
 
 using extended_operands::OperandSource;
 
-// How many of each; the differential test runs the same sets a hundred times larger.
+// How many of each; the differential test runs the same sets a hundred to two hundred times larger.
 constexpr int kArithmetic = 3000;  // each of +, -, *
 constexpr int kComparisons = 2000;
 constexpr int kFields = 1000;
@@ -232,13 +232,19 @@ public:
         case 0: return "0";
         case 1: return "-0";
         case 2:
-        case 3: exponent10 = static_cast<int64_t>(Below(640)) - 330; return Number(exponent10, 1 + static_cast<unsigned>(Below(17)), 30);
-        case 4: exponent10 = 280 + static_cast<int64_t>(Below(29)); return Number(exponent10, 1 + static_cast<unsigned>(Below(17)), 30);
+        case 3:
+            exponent10 = static_cast<int64_t>(Below(640)) - 330;
+            return Number(exponent10, 1 + static_cast<unsigned>(Below(17)), 30);
+        case 4:
+            exponent10 = 280 + static_cast<int64_t>(Below(29));
+            return Number(exponent10, 1 + static_cast<unsigned>(Below(17)), 30);
         case 5: {
             const char* invalid[] = {"", "abc", "1e5000", "1,5.5", " ", "1e400"};
             return invalid[Below(6)];
         }
-        default: exponent10 = static_cast<int64_t>(Below(9)) - 4; return Number(exponent10, 1 + static_cast<unsigned>(Below(6)), 15);
+        default:
+            exponent10 = static_cast<int64_t>(Below(9)) - 4;
+            return Number(exponent10, 1 + static_cast<unsigned>(Below(6)), 15);
         }
     }
 
