@@ -214,29 +214,7 @@ TEST_F(SoftExtendedDifferential, RoundToInteger)
 {
     Differences differences("round to integer");
     for (int n = 0; n < 400000; ++n) {
-        ExtendedBits a;
-        switch (source_.Below(4)) {
-        case 0: {
-            // An exact half or a neighbour of one, below 2^63.
-            a = source_.Normal(16383 - 1, 16383 + 62);
-            const unsigned fraction = 62 - (a.exponent - 16383);  // bits below the half's place
-            a.significand = (a.significand & ~((uint64_t{2} << fraction) - 1)) | (uint64_t{1} << fraction);
-            a.significand += source_.Below(3) - 1;
-            a.significand |= kIntegerBit;
-            break;
-        }
-        case 1:
-            // Next to 2^63 on either side, and to -2^63.
-            a = {source_.Below(2) == 0, static_cast<uint16_t>(16383 + 62 + source_.Below(2)),
-                 source_.Below(2) == 0 ? ~uint64_t{0} - source_.Below(4) : kIntegerBit + source_.Below(4)};
-            break;
-        case 2:
-            a = source_.Normal(16383 - 70, 16383 + 70);
-            break;
-        default:
-            a = source_.Any();
-            break;
-        }
+        const ExtendedBits a = source_.RoundToIntegerOperand();
         const int64_t native = RoundToInteger(NativeExtended::FromBits(a));
         const int64_t soft = RoundToInteger(SoftExtended::FromBits(a));
         differences.Check(native == soft, [&] {

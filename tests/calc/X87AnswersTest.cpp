@@ -76,7 +76,7 @@ TEST(X87Answers, FileDecodesAsItWasEncoded)
         ASSERT_TRUE(again[i].question == FileAnswers()[i].question && again[i].reply == FileAnswers()[i].reply) << i;
     }
     EXPECT_THROW(DecodeAnswers(bytes.substr(0, bytes.size() - 1)), Exception);
-    EXPECT_THROW(DecodeAnswers("x87 answers 1\n\x0C"), Exception);
+    EXPECT_THROW(DecodeAnswers("x87 answers 1\n\x7F"), Exception);
     EXPECT_THROW(DecodeAnswers("not answers"), Exception);
 }
 

@@ -131,6 +131,10 @@ void Layout(Io& io, Answer& answer)
         io.Bits(q.a);
         io.Bits(r.value);
         break;
+    case Operation::RoundToInteger:
+        io.Bits(q.a);
+        io.Word(r.word);
+        break;
     case Operation::Reading:
         io.Char(q.separator);
         q.texts.resize(1);

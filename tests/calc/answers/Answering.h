@@ -40,6 +40,7 @@ Reply ReplyTo(const Question& q)
     }
     case Operation::FromInt: r.value = X::FromInt(static_cast<int64_t>(q.word)).Bits(); break;
     case Operation::Sqrt: r.value = Sqrt(a).Bits(); break;
+    case Operation::RoundToInteger: r.word = static_cast<uint64_t>(RoundToInteger(a)); break;
     case Operation::Reading:
     case Operation::Calculation: return ReplyWithTheCalculation(q);
     }

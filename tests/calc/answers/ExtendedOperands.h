@@ -181,6 +181,36 @@ public:
         return a;
     }
 
+    // For the integer store at rounding to nearest: values around every integer size up to the edge
+    // of the 64-bit range and past it, exact halves (ties to even), and the special values.
+    ExtendedBits RoundToIntegerOperand()
+    {
+        ExtendedBits a;
+        switch (Below(4)) {
+        case 0: {
+            // An exact half or a neighbour of one, below 2^63.
+            a = Normal(16383 - 1, 16383 + 62);
+            const unsigned fraction = 62 - (a.exponent - 16383);  // bits below the half's place
+            a.significand = (a.significand & ~((uint64_t{2} << fraction) - 1)) | (uint64_t{1} << fraction);
+            a.significand += Below(3) - 1;
+            a.significand |= kIntegerBit;
+            break;
+        }
+        case 1:
+            // Next to 2^63 on either side, and to -2^63.
+            a = {Below(2) == 0, static_cast<uint16_t>(16383 + 62 + Below(2)),
+                 Below(2) == 0 ? ~uint64_t{0} - Below(4) : kIntegerBit + Below(4)};
+            break;
+        case 2:
+            a = Normal(16383 - 70, 16383 + 70);
+            break;
+        default:
+            a = Any();
+            break;
+        }
+        return a;
+    }
+
     // Significands at both ends of the range, with odd and even exponents: the estimate of the root
     // runs over the top or under the bottom there. For k = 0 .. count - 1, eight operands each; the
     // first half of the k step one unit at a time, the second half spread over 2^20 units and more.

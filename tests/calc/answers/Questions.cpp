@@ -22,6 +22,7 @@ constexpr int64_t kSqrtAllIntegersUpTo = 1024;
 constexpr int kSqrtIntegers = 1000;
 constexpr int kSqrtOverTheFormat = 1500;
 constexpr int kSqrtEndSteps = 64;  // eight operands each
+constexpr int kRoundToInteger = 2000;
 constexpr int kHalfwayPoints = 100;
 constexpr int kRandomTexts = 600;
 constexpr int kMutatedTexts = 300;
@@ -128,6 +129,12 @@ void DrawSingleOperations(std::vector<Question>& out)
     {
         OperandSource source;
         for (const ExtendedBits& a : source.SqrtEndOperands(kSqrtEndSteps)) out.push_back(Single(Operation::Sqrt, a));
+    }
+    {
+        OperandSource source;
+        for (int n = 0; n < kRoundToInteger; ++n) {
+            out.push_back(Single(Operation::RoundToInteger, source.RoundToIntegerOperand()));
+        }
     }
 }
 
@@ -300,6 +307,7 @@ const char* OperationName(Operation operation)
     case Operation::FromDouble: return "from double";
     case Operation::FromInt: return "from integer";
     case Operation::Sqrt: return "square root";
+    case Operation::RoundToInteger: return "round to integer";
     case Operation::Reading: return "reading";
     case Operation::Calculation: return "calculation";
     }

@@ -20,6 +20,7 @@ enum class Operation : uint8_t {
     FromDouble,
     FromInt,
     Sqrt,
+    RoundToInteger,  // the integer store at rounding to nearest
     Reading,      // the real reading of a text
     Calculation,  // CalculateCylinderMass on five texts
 };
@@ -40,7 +41,8 @@ struct Question {
 struct Reply {
     ExtendedBits value;   // the result; Fields: the fields of the value made from a
     ExtendedBits second;  // Fields: the fields of its sign change
-    uint64_t word = 0;    // ToDouble: the double's bits (1.5, untouched, where it does not fit)
+    uint64_t word = 0;    // ToDouble: the double's bits (1.5, untouched, where it does not fit);
+                          // RoundToInteger: the integer, two's complement
     uint8_t flags = 0;    // Compare: kEqual...; ToDouble: 1 when it fits; Reading and Calculation: an Outcome
     std::string text;     // Calculation: the result text or the error's message
 };
