@@ -70,7 +70,9 @@ bool TForm::HandleKey(QWidget* focused, QKeyEvent* key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods & Qt::ShiftModifier;
-    const bool ctrl = mods & Qt::ControlModifier;
+    // Super (Meta) counts like Ctrl.
+    const bool super = mods & Qt::MetaModifier;
+    const bool ctrl = (mods & Qt::ControlModifier) || super;
     const bool alt = mods & Qt::AltModifier;
     auto* focusedButton = qobject_cast<TBitBtn*>(focused);
 
@@ -109,9 +111,13 @@ bool TForm::HandleKey(QWidget* focused, QKeyEvent* key)
 
     // Accelerators compare the character the keyboard produced, not the key.
     const QString text = key->text();
-    if (text.size() != 1 || ctrl)
+    if (text.size() != 1)
         return false;
     const QChar character = text[0];
+    // Ctrl's own combinations (copy, paste) stay the field's; a Super combination, which the
+    // field would type, types nothing.
+    if (ctrl)
+        return super && character.isPrint();
     if (alt || focusedButton) {
         if (TBitBtn* button = ButtonForAccelerator(character)) {
             button->click();

@@ -105,6 +105,10 @@ app=$!
 pids+=($app)
 window=$(find_window --class cylmass) || fail "no window the second time"
 wait_active "$window" || fail "the window did not get the focus the second time"
+# Super counts like Ctrl: Super+C on a button presses nothing.
+keys super+c
+sleep 0.5
+kill -0 "$app" 2>/dev/null || fail "Super+C ended the program"
 keys alt+c
 wait_exit "$app" "after Alt+C"
 [ "$code" -eq 0 ] || fail "exit code $code after Alt+C"

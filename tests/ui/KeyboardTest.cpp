@@ -64,7 +64,7 @@ private slots:
         QTest::addColumn<QString>("fieldText");
         QTest::addColumn<QString>("focusAfter");
         const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
-                  alt = Qt::AltModifier;
+                  alt = Qt::AltModifier, super = Qt::MetaModifier;
         const QString cr = "\r";
         // field text "2" is Edit2's own; a changed text shows the key was typed into it
         QTest::newRow("Enter in a field presses OK") << "Edit2" << int(Qt::Key_Return) << none << cr << "BitBtn1" << "2" << "Edit2";
@@ -107,6 +107,15 @@ private slots:
         QTest::newRow("Alt on the R key producing ka") << "Edit2" << int(Qt::Key_R) << alt << "к" << "" << "2" << "Edit2";
         QTest::newRow("R key producing ka on a button") << "BitBtn1" << int(Qt::Key_R) << none << "к" << "" << "" << "BitBtn1";
         QTest::newRow("Alt on another key producing r") << "Edit2" << int(Qt::Key_O) << alt << "r" << "BitBtn2" << "" << "Edit1";
+        // Super (Meta) counts like Ctrl: no accelerator, no button, nothing typed.
+        QTest::newRow("Super+R in a field") << "Edit2" << int(Qt::Key_R) << super << "r" << "" << "2" << "Edit2";
+        QTest::newRow("Super+Shift+C in a field") << "Edit2" << int(Qt::Key_C) << (super | shift) << "C" << "" << "2" << "Edit2";
+        QTest::newRow("Super+Alt+R in a field") << "Edit2" << int(Qt::Key_R) << (super | alt) << "r" << "" << "2" << "Edit2";
+        QTest::newRow("Super+R on a button") << "BitBtn1" << int(Qt::Key_R) << super << "r" << "" << "" << "BitBtn1";
+        QTest::newRow("Super+C on a button") << "BitBtn1" << int(Qt::Key_C) << super << "c" << "" << "" << "BitBtn1";
+        QTest::newRow("Super+Enter in a field") << "Edit2" << int(Qt::Key_Return) << super << cr << "" << "2" << "Edit2";
+        QTest::newRow("Super+Enter on Retry") << "BitBtn2" << int(Qt::Key_Return) << super << cr << "" << "" << "BitBtn2";
+        QTest::newRow("Super+Tab moves nothing") << "Edit2" << int(Qt::Key_Tab) << super << "\t" << "" << "2" << "Edit2";
         QTest::newRow("F1 in a field") << "Edit2" << int(Qt::Key_F1) << none << "" << "" << "2" << "Edit2";
     }
     void keys()
