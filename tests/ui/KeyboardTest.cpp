@@ -7,6 +7,7 @@
 #include "calc/NumberTexts.h"
 #include "toolkit/TApplication.h"
 
+#include <QClipboard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -156,6 +157,44 @@ private slots:
                              Form1->Edit6})
                 QVERIFY(e->text().isEmpty());
         }
+    }
+
+    // A text that does not fit the field's 32,767 characters is refused whole, never cut.
+    void fieldLimitRefusesWhole_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString full(32767, u'7');
+        QTest::newRow("long paste after a digit") << "5" << false << QString(99999, u'0') + "2" << "5";
+        QTest::newRow("one over the limit") << "" << false << QString(32768, u'1') << "";
+        QTest::newRow("exactly the limit") << "" << false << full << full;
+        QTest::newRow("limit with one already there") << "9" << false << QString(32767, u'1') << "9";
+        QTest::newRow("replacing the selection fits") << "12345" << true << full << full;
+        QTest::newRow("typed into a full field") << full << false << "8" << full;
+    }
+    void fieldLimitRefusesWhole()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        TEdit* field = Form1->Edit2;
+        field->setText(before);
+        field->setFocus(Qt::MouseFocusReason);
+        if (selectAll)
+            field->selectAll();
+        else
+            field->end(false);
+        if (pasted.size() == 1) {
+            PressKey(pasted[0].unicode(), Qt::NoModifier, pasted);
+        } else {
+            QApplication::clipboard()->setText(pasted);
+            PressKey(Qt::Key_V, Qt::ControlModifier, "\x16");
+        }
+        QCOMPARE(field->text().size(), after.size());
+        QCOMPARE(field->text(), after);
     }
 
     void caretMovesInField()
