@@ -6,6 +6,7 @@
 #include "calc/NumberTexts.h"
 #include "calc/NumericEnvironment.h"
 #include "toolkit/JPEGImageKind.h"
+#include "toolkit/ErrorText.h"
 #include "toolkit/TApplication.h"
 #include "ui/Unit1.h"
 
@@ -35,7 +36,7 @@ int RunFrame(int argc, char** argv)
         Application->CreateForm(Form1);
     } catch (const std::exception& e) {
         if (application)
-            ShowStartupFailure(QString::fromUtf8(e.what()));
+            ShowStartupFailure(ExceptionMessage(e));
         else
             std::fprintf(stderr, "cylmass: %s\n", e.what());
         return 1;

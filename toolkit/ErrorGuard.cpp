@@ -1,5 +1,7 @@
 #include "toolkit/ErrorGuard.h"
 
+#include "toolkit/ErrorText.h"
+
 #include <QMetaObject>
 
 #include <exception>
@@ -32,7 +34,7 @@ bool ErrorGuard::notify(QObject* receiver, QEvent* event)
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
+            error = ExceptionMessage(e);
         } catch (...) {
             error = QStringLiteral("Unknown exception");
         }

@@ -68,6 +68,34 @@ private slots:
         QCOMPARE(boxes[0].text, QStringLiteral("not ours."));
     }
 
+    // Every character of the field text reaches the box, NUL included (drawn as Qt's hollow box).
+    void messageKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString nul(QChar(0));
+        QTest::newRow("NUL in N") << 1 << "1" + nul + "2" << "'1" + nul + "2' is not a valid integer value.";
+        QTest::newRow("NUL alone in N") << 1 << nul << "'" + nul + "' is not a valid integer value.";
+        QTest::newRow("NUL in H") << 2 << "2" + nul << "'2" + nul + "' is not a valid floating point value.";
+        QTest::newRow("Cyrillic in H") << 2 << "два" << "'два' is not a valid floating point value.";
+    }
+    void messageKeepsEveryCharacter()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Form1->Edit1->setText(field == 1 ? text : "3");
+        Form1->Edit2->setText(field == 2 ? text : "2");
+        Form1->Edit3->setText("7800");
+        Form1->Edit4->setText("0.01");
+        Form1->Edit6->setText("1");
+        Form1->Edit2->setFocus();
+        const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_Return, {}, "\r"); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, shown);
+    }
+
     void eachErrorItsOwnBox()
     {
         Form1->Edit1->setText("x");
