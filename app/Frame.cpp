@@ -17,7 +17,9 @@
 
 int RunFrame(int argc, char** argv)
 {
-    // Declared first, so that it outlives the window whose picture it made.
+    // From the very start, so that a signal never finds the process half set up.
+    const SessionEnd sessionEnd;
+    // Declared before the application, so that it outlives the window whose picture it made.
     std::optional<JPEGImageKind> jpegKind;
     std::unique_ptr<TApplication> application;
     try {
@@ -41,6 +43,5 @@ int RunFrame(int argc, char** argv)
             std::fprintf(stderr, "cylmass: %s\n", e.what());
         return 1;
     }
-    SessionEnd sessionEnd;
     return Application->Run();
 }
