@@ -2,6 +2,7 @@
 
 #include "app/DisplayCheck.h"
 #include "app/SessionEnd.h"
+#include "app/StartupGuard.h"
 #include "app/StartupFailure.h"
 #include "calc/NumberTexts.h"
 #include "calc/NumericEnvironment.h"
@@ -13,12 +14,17 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 int RunFrame(int argc, char** argv)
 {
     // From the very start, so that a signal never finds the process half set up.
     const SessionEnd sessionEnd;
+    StartupGuard startupGuard;
     // Declared before the application, so that it outlives the window whose picture it made.
     std::optional<JPEGImageKind> jpegKind;
     std::unique_ptr<TApplication> application;
@@ -36,6 +42,10 @@ int RunFrame(int argc, char** argv)
         jpegKind.emplace();
 
         Application->CreateForm(Form1);
+    } catch (const std::bad_alloc&) {
+        // No box: it would need memory too.
+        std::fputs("cylmass: out of memory\n", stderr);
+        return 1;
     } catch (const std::exception& e) {
         if (application)
             ShowStartupFailure(ExceptionMessage(e));
@@ -43,5 +53,8 @@ int RunFrame(int argc, char** argv)
             std::fprintf(stderr, "cylmass: %s\n", e.what());
         return 1;
     }
+    // Start-up ends once the loop runs, after the window has been shown.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&startupGuard] { startupGuard.End(); }, Qt::QueuedConnection);
     return Application->Run();
 }
