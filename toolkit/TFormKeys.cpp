@@ -2,6 +2,7 @@
 
 #include "toolkit/TForm.h"
 
+#include "toolkit/EventHandler.h"
 #include "toolkit/TBitBtn.h"
 
 #include <QKeyEvent>
@@ -55,8 +56,14 @@ TBitBtn* TForm::ButtonForAccelerator(QChar character) const
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
-        return HandleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // A key whose rule failed counts as handled.
+        bool consumed = true;
+        CallHandler([&] {
+            consumed = HandleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        });
+        return consumed;
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

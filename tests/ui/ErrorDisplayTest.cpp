@@ -3,16 +3,39 @@
 
 #include "BoxWatcher.h"
 #include "TestPicture.h"
+#include "UnwoundFrames.h"
 #include "Window.h"
 
 #include "app/StartupFailure.h"
 #include "toolkit/TApplication.h"
+#include "toolkit/TBitBtn.h"
+#include "toolkit/TForm.h"
 #include "toolkit/TImage.h"
 
 #include <QTimer>
 
 #include <memory>
 #include <stdexcept>
+
+// A window whose one button runs a handler that fails.
+class FailingForm : public TForm {
+    Q_OBJECT
+
+public:
+    FailingForm()
+    {
+        auto* client = new QWidget;
+        button = new TBitBtn(client);
+        button->setGeometry(8, 8, 75, 25);
+        button->setOnClick("Fail");
+        setWidget(client);
+        Loaded();
+    }
+    TBitBtn* button;
+
+public slots:
+    void Fail() { throw TracedError("Handler failed"); }
+};
 
 class ErrorDisplayTest : public QObject {
     Q_OBJECT
@@ -56,6 +79,59 @@ private slots:
         // The handler ran up to the error: Retry's own slot came first and emptied the fields.
         QVERIFY(Form1->Edit2->text().isEmpty());
         QVERIFY(Form1->isVisible());
+    }
+
+    // An error escaping the program's handlers is caught in the program's own frames: its
+    // unwinding passes through none of Qt's.
+    void handlerErrorsCrossNoQtFrame_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("click handler by the mouse") << "mouse" << "Handler failed.";
+        QTest::newRow("click handler by Enter") << "enter" << "Handler failed.";
+        QTest::newRow("click handler by the accelerator rule") << "space" << "Handler failed.";
+        QTest::newRow("picture drawn in a paint") << "paint" << "Picture failed.";
+    }
+    void handlerErrorsCrossNoQtFrame()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, shown);
+        FailingForm form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.button->setFocus();
+        if (how == "paint") {
+            auto picture = std::make_unique<TTestPicture>();
+            picture->LoadFromBytes("20x10");
+            Form1->Image1->SetPicture(std::move(picture));
+            TTestPicture::failDraw = true;
+        }
+        const auto boxes = RunAndDismissBoxes([&] {
+            if (how == "mouse")
+                QTest::mouseClick(form.button, Qt::LeftButton);
+            else if (how == "enter")
+                PressKey(Qt::Key_Return, {}, "\r");
+            else if (how == "space")
+                PressKey(Qt::Key_Space, {}, " ");
+            else
+                Form1->Image1->repaint();
+        });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, shown);
+        const QStringList unwound = TracedError::UnwoundFiles();
+        QVERIFY(!unwound.isEmpty());
+        for (const QString& file : unwound)
+            QVERIFY2(!file.contains("libQt6"), qPrintable(unwound.join(", ")));
+    }
+
+    void handlerMissingFromTheWindowFailsTheLoad()
+    {
+        TForm form;
+        auto* client = new QWidget;
+        (new TBitBtn(client))->setOnClick("NoSuchHandler");
+        form.setWidget(client);
+        QVERIFY_THROWS_EXCEPTION(Exception, form.Loaded());
     }
 
     void otherExceptionsToo()
