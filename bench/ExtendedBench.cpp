@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "calc/SoftExtended.h"
-#include "calc/LiteralWallSum.h"
-#include "calc/WallSum.h"
+#include "calc/extended/SoftExtended.h"
+#include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/WallSum.h"
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-#include "calc/NativeExtended.h"
+#include "calc/extended/NativeExtended.h"
 #define CYLMASS_BENCH_X87 1
 #endif
 

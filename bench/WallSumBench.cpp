@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "calc/FastWallSum.h"
-#include "calc/NumericEnvironment.h"
-#include "calc/UsableCpus.h"
-#include "calc/WallSum.h"
+#include "base/NumericEnvironment.h"
+#include "calc/sum/FastWallSum.h"
+#include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/UsableCpus.h"
+#include "calc/sum/WallSum.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "calc/CylinderMass.h"
 
-#include "calc/Errors.h"
-#include "calc/Extended.h"
-#include "calc/NumberTexts.h"
-#include "calc/WallSum.h"
+#include "base/Errors.h"
+#include "calc/extended/Extended.h"
+#include "calc/sum/WallSum.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

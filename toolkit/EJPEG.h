@@ -1,7 +1,7 @@
 #pragma once
 // A JPEG picture that the codec cannot read or decode; the message carries the codec's code.
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 
 #include <string>
 

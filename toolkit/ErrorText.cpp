@@ -1,6 +1,6 @@
 #include "toolkit/ErrorText.h"
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 
 QString ErrorDisplayText(const QString& message)
 {

@@ -1,6 +1,6 @@
 #include "toolkit/StoredPicture.h"
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 #include "toolkit/GraphicKinds.h"
 
 #include <QtEndian>

@@ -1,6 +1,6 @@
 #include "toolkit/TForm.h"
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 #include "toolkit/EventHandler.h"
 #include "toolkit/MulDiv.h"
 #include "toolkit/NativeCaption.h"

@@ -1,6 +1,6 @@
 #include "toolkit/TImage.h"
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 #include "toolkit/EventHandler.h"
 #include "toolkit/StoredPicture.h"
 

@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "calc/Errors.h"
-#include "calc/NumberTexts.h"
+#include "base/Errors.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
+#include "base/Errors.h"
+#include "base/NumericEnvironment.h"
 #include "calc/CylinderMass.h"
-#include "calc/Errors.h"
-#include "calc/NumberTexts.h"
-#include "calc/NumericEnvironment.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

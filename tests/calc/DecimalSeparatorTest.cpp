@@ -8,7 +8,7 @@
 #include <string>
 
 #include "calc/CylinderMass.h"
-#include "calc/NumberTexts.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

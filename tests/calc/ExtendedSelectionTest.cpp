@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-#include "calc/Extended.h"
-#include "calc/NumericEnvironment.h"
+#include "base/NumericEnvironment.h"
+#include "calc/extended/Extended.h"
 
 TEST(ExtendedSelection, TypeFollowsTheBuild)
 {

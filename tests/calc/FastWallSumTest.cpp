@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "calc/BinadeBlocks.h"
+#include "base/Errors.h"
 #include "calc/CylinderMass.h"
-#include "calc/Errors.h"
-#include "calc/Extended.h"
-#include "calc/FastWallSum.h"
-#include "calc/NumberTexts.h"
-#include "calc/UsableCpus.h"
-#include "calc/WallSum.h"
+#include "calc/extended/Extended.h"
+#include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/FastWallSum.h"
+#include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/UsableCpus.h"
+#include "calc/sum/WallSum.h"
+#include "calc/texts/NumberTexts.h"
 
 #if CYLMASS_EXTENDED_IS_X87
 #include <fpu_control.h>

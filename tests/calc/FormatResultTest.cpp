@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "calc/NumberTexts.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

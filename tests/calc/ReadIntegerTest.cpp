@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "calc/Errors.h"
-#include "calc/NumberTexts.h"
+#include "base/Errors.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

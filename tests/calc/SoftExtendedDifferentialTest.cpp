@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "calc/NativeExtended.h"
-#include "calc/SoftExtended.h"
+#include "calc/extended/NativeExtended.h"
+#include "calc/extended/SoftExtended.h"
 
 namespace {
 

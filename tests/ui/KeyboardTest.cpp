@@ -4,7 +4,7 @@
 
 #include "BoxWatcher.h"
 
-#include "calc/NumberTexts.h"
+#include "calc/texts/NumberTexts.h"
 #include "toolkit/TApplication.h"
 
 #include <QClipboard>

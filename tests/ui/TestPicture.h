@@ -4,7 +4,7 @@
 
 #include "UnwoundFrames.h"
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 #include "toolkit/TGraphic.h"
 
 #include <QPainter>

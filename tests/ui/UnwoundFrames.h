@@ -3,7 +3,7 @@
 // the stack where it dies at the end of the catch block that took it. The frames of the first
 // that the second lacks are the frames it unwound.
 
-#include "calc/Errors.h"
+#include "base/Errors.h"
 
 #include <QStringList>
 

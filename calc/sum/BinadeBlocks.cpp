@@ -1,10 +1,10 @@
-#include "calc/BinadeBlocks.h"
+#include "calc/sum/BinadeBlocks.h"
 
 #if CYLMASS_EXTENDED_IS_X87
 
 #include <algorithm>
 
-#include "calc/X87Instructions.h"
+#include "calc/extended/X87Instructions.h"
 
 void SummariseBinadeBlocks(const BinadeTerms& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out)

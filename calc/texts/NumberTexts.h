@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "calc/Extended.h"
+#include "calc/extended/Extended.h"
 
 // The decimal separator shared by the real reading and the result formatting.
 char DecimalSeparator();

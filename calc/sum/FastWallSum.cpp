@@ -1,6 +1,7 @@
-#include "calc/FastWallSum.h"
+#include "calc/sum/FastWallSum.h"
 
-#include "calc/Extended.h"
+#include "calc/extended/Extended.h"
+#include "calc/sum/LiteralWallSum.h"
 
 #if !CYLMASS_EXTENDED_IS_X87
 
@@ -21,9 +22,9 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 #include <memory>
 #include <vector>
 
-#include "calc/BinadeBlocks.h"
-#include "calc/X87Instructions.h"
-#include "calc/ZeroTerms.h"
+#include "calc/extended/X87Instructions.h"
+#include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/ZeroTerms.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The numeric environment of a build with the software extended type: its arithmetic always rounds
 // to nearest at a 64-bit significand and raises nothing, so there is no unit state to set.
-#include "calc/NumericEnvironment.h"
+#include "base/NumericEnvironment.h"
 
 void SetNumericEnvironment() {}
 

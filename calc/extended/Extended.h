@@ -9,15 +9,15 @@
 
 #include <cfloat>
 
-#include "calc/ExtendedBits.h"
+#include "calc/extended/ExtendedBits.h"
 
 #if !defined(CYLMASS_SOFT_EXTENDED) && LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-#include "calc/NativeExtended.h"
+#include "calc/extended/NativeExtended.h"
 // The x87-specific code (control word, hand-tuned kernels) builds only with the native type.
 #define CYLMASS_EXTENDED_IS_X87 1
 using Extended = NativeExtended;
 #else
-#include "calc/SoftExtended.h"
+#include "calc/extended/SoftExtended.h"
 #define CYLMASS_EXTENDED_IS_X87 0
 using Extended = SoftExtended;
 #endif

@@ -1,10 +1,10 @@
-#include "calc/ZeroTerms.h"
+#include "calc/sum/ZeroTerms.h"
 
 #if CYLMASS_EXTENDED_IS_X87
 
 #include <cmath>
 
-#include "calc/X87Instructions.h"
+#include "calc/extended/X87Instructions.h"
 
 int64_t LeadingPassesKeepingZero(long double k, long double thickness, long double radius, int64_t first,
                                  int64_t passes, bool sumIsNegativeZero)

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "calc/Extended.h"
+#include "calc/extended/Extended.h"
 
 #if CYLMASS_EXTENDED_IS_X87
 

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <string>
 
-#include "calc/BigInt.h"
-#include "calc/NumberTexts.h"
+#include "calc/texts/BigInt.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

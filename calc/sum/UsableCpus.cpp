@@ -1,4 +1,4 @@
-#include "calc/UsableCpus.h"
+#include "calc/sum/UsableCpus.h"
 
 #include <sched.h>
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "calc/ExtendedBits.h"
-#include "calc/WallSum.h"
+#include "calc/extended/ExtendedBits.h"
+#include "calc/sum/WallSumResult.h"
 
 template <class X>
 WallSum LiteralWallSum(int32_t n, double h, double t, double r)
@@ -33,3 +33,7 @@ WallSum LiteralWallSum(int32_t n, double h, double t, double r)
     }
     return result;
 }
+
+// The literal loop with the build's extended type, step by step in the order that fixes the
+// result's bits: the reference for any faster way of getting the same bits.
+WallSum SumWallsLiteral(int32_t n, double h, double t, double r);

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "calc/Extended.h"
+#include "calc/extended/Extended.h"
 
 // One block's summary for a sum assumed to lie in a given binade with a given sign.
 struct BinadeBlock {

@@ -1,8 +1,8 @@
 #include <cstdint>
 #include <string>
 
-#include "calc/Errors.h"
-#include "calc/NumberTexts.h"
+#include "base/Errors.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "calc/BigInt.h"
-#include "calc/Errors.h"
-#include "calc/NumberTexts.h"
+#include "base/Errors.h"
+#include "calc/texts/BigInt.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 

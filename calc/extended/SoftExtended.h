@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "calc/ExtendedBits.h"
+#include "calc/extended/ExtendedBits.h"
 
 namespace soft_extended {
 

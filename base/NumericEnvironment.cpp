@@ -1,4 +1,4 @@
-#include "calc/NumericEnvironment.h"
+#include "base/NumericEnvironment.h"
 
 #include <fpu_control.h>
 

@@ -4,7 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include "calc/NumberTexts.h"
+#include "calc/texts/NumberTexts.h"
 
 namespace {
 std::atomic<char> separator{'.'};

@@ -1,4 +1,4 @@
-#include "calc/BigInt.h"
+#include "calc/texts/BigInt.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "calc/ExtendedBits.h"
+#include "calc/extended/ExtendedBits.h"
 
 static_assert(LDBL_MANT_DIG == 64, "long double must be the 80-bit extended format");
 

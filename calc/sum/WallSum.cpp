@@ -1,14 +1,9 @@
-#include "calc/WallSum.h"
+#include "calc/sum/WallSum.h"
 
-#include "calc/Extended.h"
-#include "calc/FastWallSum.h"
-#include "calc/LiteralWallSum.h"
-#include "calc/UsableCpus.h"
-
-WallSum SumWallsLiteral(int32_t n, double h, double t, double r)
-{
-    return LiteralWallSum<Extended>(n, h, t, r);
-}
+#include "calc/extended/Extended.h"
+#include "calc/sum/FastWallSum.h"
+#include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/UsableCpus.h"
 
 WallSum SumWalls(int32_t n, double h, double t, double r)
 {

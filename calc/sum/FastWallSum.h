@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "calc/WallSum.h"
+#include "calc/sum/WallSumResult.h"
 
 // The chunk length SumWalls uses: long enough that a round's synchronisation is a small share of
 // its work, short enough that the threads finish a round together.

@@ -1,4 +1,4 @@
-#include "calc/SoftExtended.h"
+#include "calc/extended/SoftExtended.h"
 
 #include <climits>
 
