@@ -2,8 +2,8 @@
 # Start-up failures and the end of the session by signal. Every failed start-up ends with exit
 # code 1 and one line on standard error, never with an abort.
 # Usage: startup.sh <cylmass executable> <startup_guard_probe>
-# CYLMASS_SANITIZED=1 leaves out the run with too little address space, which the sanitizers'
-# own reservations make meaningless.
+# CYLMASS_SANITIZED=1 leaves out the runs out of memory: the sanitizers reserve address space of
+# their own and end the process themselves when an allocation fails.
 set -uo pipefail
 exe=$1
 probe=$2
@@ -73,7 +73,9 @@ if [ "${CYLMASS_SANITIZED:-0}" != 1 ]; then
 fi
 
 # The guard itself, for failures that no outside setting provokes reliably.
-for mode in allocation warning-then-fatal uncaught; do
+modes="warning-then-fatal uncaught"
+[ "${CYLMASS_SANITIZED:-0}" = 1 ] || modes="allocation $modes"
+for mode in $modes; do
   code=0
   err=$("$probe" "$mode" 2>&1 >/dev/null) || code=$?
   one_line_failure "$mode"
@@ -84,9 +86,11 @@ for mode in allocation warning-then-fatal uncaught; do
   esac
   [ "$err" = "$expected" ] || fail "$mode: '$err'"
 done
-code=0
-err=$("$probe" after-end 2>&1 >/dev/null) || code=$?
-[ "$code" -eq 0 ] && [ "$err" = "passed on" ] || fail "after the window shows: $code '$err'"
+if [ "${CYLMASS_SANITIZED:-0}" != 1 ]; then
+  code=0
+  err=$("$probe" after-end 2>&1 >/dev/null) || code=$?
+  [ "$code" -eq 0 ] && [ "$err" = "passed on" ] || fail "after the window shows: $code '$err'"
+fi
 
 # Log-off while idle: SIGTERM and SIGHUP end the program with exit code 0.
 for signal in TERM HUP; do

@@ -1,5 +1,6 @@
-// The guard around every event and the error display: what the box shows, that the program goes
-// on, and that an error inside a paint is shown after the paint.
+// The handlers' own catch, the guard around every event and the error display: what the box
+// shows, that the program goes on, that no error crosses Qt's frames, and that an error inside a
+// paint is shown after the paint.
 
 #include "BoxWatcher.h"
 #include "TestPicture.h"
@@ -14,10 +15,11 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
-// A window whose one button runs a handler that fails.
+// A window whose one button, a Retry button, runs a handler that fails.
 class FailingForm : public TForm {
     Q_OBJECT
 
@@ -27,15 +29,48 @@ public:
         auto* client = new QWidget;
         button = new TBitBtn(client);
         button->setGeometry(8, 8, 75, 25);
+        button->setKind(TBitBtn::bkRetry);
         button->setOnClick("Fail");
         setWidget(client);
         Loaded();
     }
     TBitBtn* button;
+    std::function<void()> failure = [] { throw TracedError("Handler failed"); };
+    bool ranUpToTheError = false;
+    bool ranPastTheError = false;
 
 public slots:
-    void Fail() { throw TracedError("Handler failed"); }
+    void Fail()
+    {
+        ranUpToTheError = true;
+        failure();
+        ranPastTheError = true;
+    }
 };
+
+// An object whose own event handler fails, outside any handler of the layer's.
+class FailingObject : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw Exception("Escaped");
+        return QObject::event(event);
+    }
+};
+
+namespace {
+
+// Shows the failing window active, its button focused.
+void ShowActive(FailingForm& form)
+{
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.button->setFocus();
+}
+
+} // namespace
 
 class ErrorDisplayTest : public QObject {
     Q_OBJECT
@@ -61,24 +96,35 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        // An error raised by a handler of a key press, as the OK action's are.
-        QPushButton* raiser = Form1->BitBtn2;
-        const auto connection = connect(raiser, &QAbstractButton::clicked, this, [&] {
-            throw Exception(message.toStdString());
-        });
-        Form1->Edit2->setText("kept");
-        Form1->Edit2->setFocus();
+        // An error raised by a button's handler on a key press, as the OK action's are.
+        FailingForm form;
+        form.failure = [&] { throw Exception(message.toStdString()); };
+        ShowActive(form);
         const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_R, Qt::AltModifier, "r"); });
-        disconnect(connection);
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].caption, Application->Title());
         QCOMPARE(boxes[0].text, shown);
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(boxes[0].buttonCount, 1);
         QVERIFY(boxes[0].applicationModal);
-        // The handler ran up to the error: Retry's own slot came first and emptied the fields.
-        QVERIFY(Form1->Edit2->text().isEmpty());
-        QVERIFY(Form1->isVisible());
+        // The handler ran up to the error and no further.
+        QVERIFY(form.ranUpToTheError);
+        QVERIFY(!form.ranPastTheError);
+        QVERIFY(form.isVisible());
+    }
+
+    // An error that escapes an event outside the program's handlers is shown by the guard around
+    // every event, the last resort.
+    void lastResortForOtherEvents()
+    {
+        FailingObject object;
+        const auto boxes = RunAndDismissBoxes([&] {
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&object, &event);
+        });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QStringLiteral("Escaped."));
+        QCOMPARE(boxes[0].caption, Application->Title());
     }
 
     // An error escaping the program's handlers is caught in the program's own frames: its
@@ -89,7 +135,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("click handler by the mouse") << "mouse" << "Handler failed.";
         QTest::newRow("click handler by Enter") << "enter" << "Handler failed.";
-        QTest::newRow("click handler by the accelerator rule") << "space" << "Handler failed.";
+        QTest::newRow("click handler by Space") << "space" << "Handler failed.";
+        QTest::newRow("click handler by the accelerator") << "alt+r" << "Handler failed.";
         QTest::newRow("picture drawn in a paint") << "paint" << "Picture failed.";
     }
     void handlerErrorsCrossNoQtFrame()
@@ -97,10 +144,7 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, shown);
         FailingForm form;
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.button->setFocus();
+        ShowActive(form);
         if (how == "paint") {
             auto picture = std::make_unique<TTestPicture>();
             picture->LoadFromBytes("20x10");
@@ -114,6 +158,8 @@ private slots:
                 PressKey(Qt::Key_Return, {}, "\r");
             else if (how == "space")
                 PressKey(Qt::Key_Space, {}, " ");
+            else if (how == "alt+r")
+                PressKey(Qt::Key_R, Qt::AltModifier, "r");
             else
                 Form1->Image1->repaint();
         });
@@ -136,10 +182,10 @@ private slots:
 
     void otherExceptionsToo()
     {
-        const auto connection = connect(Form1->BitBtn2, &QAbstractButton::clicked, this,
-                                        [] { throw std::runtime_error("not ours"); });
+        FailingForm form;
+        form.failure = [] { throw std::runtime_error("not ours"); };
+        ShowActive(form);
         const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_R, Qt::AltModifier, "r"); });
-        disconnect(connection);
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text, QStringLiteral("not ours."));
     }
