@@ -15,13 +15,8 @@ for signal in TERM HUP; do
   "$exe" >"$work/app.log" 2>&1 &
   app=$!
   pids+=($app)
-  window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --class cylmass 2>/dev/null | head -n1) && [ -n "$window" ] && break
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "no window"
-  for _ in $(seq 100); do [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break; sleep 0.1; done
+  window=$(find_window --class cylmass) || fail "no window"
+  wait_active "$window" || fail "the window did not get the focus"
   # From OK three Tabs reach N; then N, H, density, thickness, (result), R and Enter.
   xdotool key --delay 40 Tab Tab Tab
   xdotool type --delay 40 2147483647; xdotool key Tab

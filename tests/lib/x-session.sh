@@ -3,7 +3,7 @@
 # server picks itself, so that parallel tests do not collide.
 #
 # Before sourcing, set `test_name` (used in failure messages). Afterwards: $work, pids+=(...),
-# fail "message", start_x_session.
+# fail "message", start_xvfb, start_x_session, find_window, wait_active, wait_exit.
 
 work=$(mktemp -d)
 pids=()
@@ -48,4 +48,22 @@ wait_exit() {
   kill -0 "$1" 2>/dev/null && fail "still running $2"
   code=0
   wait "$1" || code=$?
+}
+
+# Polls for a visible window (xdotool search arguments); prints its id.
+find_window() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible "$@" 2>/dev/null | head -n1 | grep . && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until the window manager has given a window the focus.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
