@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/NumericEnvironment.h"
 #include "calc/CylinderMass.h"
 #include "calc/extended/Extended.h"
 #include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/ExactPassType.h"
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
@@ -23,6 +25,9 @@
 
 #if CYLMASS_EXTENDED_IS_X87
 #include <fpu_control.h>
+#endif
+#if defined(__x86_64__)
+#include <xmmintrin.h>
 #endif
 
 namespace {
@@ -173,6 +178,15 @@ TEST(FastWallSum, MatchesLiteralOnChosenInputs)
         {100000, 1, 1, 1e-300},
     };
     for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
+#if CYLMASS_EXTENDED_IS_X87
+    // The scheme with the software type's exact steps against the x87 unit's literal loop; the
+    // long runs only repeat what the short ones show, at the software type's cost.
+    for (const Input& in : inputs) {
+        if (in.n > 300000 && in.n != 2147483647) continue;
+        SCOPED_TRACE(Describe(in) + " software steps");
+        ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWallsFastSoft(in.n, in.h, in.t, in.r, ManyThreads(), 1 << 12));
+    }
+#endif
 }
 
 // A double of random significand with a magnitude of about 10^(exponent10) and a random sign.
@@ -238,19 +252,39 @@ TEST(FastWallSum, MatchesLiteralOnRandomInputs)
     }
 }
 
+// SumWalls chooses the literal loop, the scheme on one thread or on several by N and the usable
+// CPUs: on one CPU and on all of them, around the points where its choice changes.
 TEST(FastWallSum, SumWallsMatchesLiteralAroundItsSwitch)
 {
     const Input inputs[] = {
+        {(1 << 13) - 1, 1, 1, 1},
+        {1 << 13, 1, 1, 1},
+        {(1 << 14) - 1, 2, 0.01, 1},
+        {1 << 14, 2, 0.01, 1},
+        {(1 << 16) - 1, 2, 0.01, 1},
+        {1 << 16, 2, 0.01, 1},
         {(1 << 18) - 1, 1, 1, 1},
         {1 << 18, 1, 1, 1},
         {1000003, 2, 0.01, 1},
         {1000003, 1, kDoubleTie32, 0},
         {3000000, 1e298, 1, 1},
     };
-    for (const Input& in : inputs) {
-        SCOPED_TRACE(Describe(in));
-        ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWalls(in.n, in.h, in.t, in.r));
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    for (const cpu_set_t* cpus : {&one, &saved}) {
+        ASSERT_EQ(sched_setaffinity(0, sizeof *cpus, cpus), 0);
+        SCOPED_TRACE("usable CPUs " + std::to_string(UsableCpuCount()));
+        for (const Input& in : inputs) {
+            SCOPED_TRACE(Describe(in));
+            ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWalls(in.n, in.h, in.t, in.r));
+        }
     }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 std::string Outcome(const std::string& n, const std::string& h, const std::string& density, const std::string& t,
@@ -277,8 +311,6 @@ TEST(FastWallSum, CylinderMassOnLongRuns)
     EXPECT_EQ(Outcome("300000", "1e290", "1e30", "1", "1"), "EOverflow: Floating point overflow");
     EXPECT_EQ(Outcome("3000000", "1e298", "1", "1", "1"), "EOverflow: Floating point overflow");
 }
-
-#if CYLMASS_EXTENDED_IS_X87
 
 double FromFields(bool negative, int exponent, int64_t units)
 {
@@ -332,11 +364,8 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
             const int exponent = std::ilogb(termSize) - unitsPerTerm + 52 + 1023;
             if (exponent < 1 || exponent > 2046) continue;
 
-            BinadeTerms terms;
-            terms.radius = c.r;
-            terms.thickness = c.t;
-            terms.scaledK = std::ldexp((ExtendedPi() * Extended::FromDouble(c.h)).Value(), 1086 - exponent);
-            if (negative) terms.scaledK = -terms.scaledK;
+            const BinadeTerms<ExactPassType> terms = TermsForBinade(
+                MakeWallPassConstants<ExactPassType>(c.h, c.t, c.r), exponent, negative, DoubleUnitRoundsToNearest());
             BinadeBlock block;
             SummariseBinadeBlocks(terms, c.first, passes, passes, &block);
 
@@ -370,6 +399,8 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
     EXPECT_GT(fitted, checked / 8);
 }
 
+#if CYLMASS_EXTENDED_IS_X87
+
 // A unit left at double precision is not what the integer steps assume: the fast sum then takes
 // the literal loop, whatever bits that gives.
 TEST(FastWallSum, FollowsLiteralWhenUnitIsNotAtExtendedPrecision)
@@ -382,6 +413,40 @@ TEST(FastWallSum, FollowsLiteralWhenUnitIsNotAtExtendedPrecision)
     const WallSum fast = SumWallsFast(300000, 1, 0.001, 1e8, 2, 1024);
     _FPU_SETCW(saved);
     ExpectSame(literal, fast);
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+// Doubles may stand in for exact steps only with the double unit rounding to nearest with
+// gradual underflow. In any other state (set on the calling thread; the workers start from it)
+// the check says so and the fast sum still gives the literal bits.
+TEST(FastWallSum, FollowsLiteralWhenDoubleUnitDoesNotRoundToNearest)
+{
+    const unsigned saved = _mm_getcsr();
+    ASSERT_TRUE(DoubleUnitRoundsToNearest());
+    const Input inputs[] = {{300000, 2, 0.01, 1}, {300000, 1, 0.001, 1e8}, {300000, 1e-316, 1, 1}};
+    const struct {
+        const char* name;
+        unsigned bits;
+    } modes[] = {
+        {"downward", 1u << 13}, {"upward", 2u << 13}, {"toward zero", 3u << 13},
+        {"flush to zero", 1u << 15}, {"denormals are zero", 1u << 6},
+    };
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(Describe(in));
+        const WallSum literal = SumWallsLiteral(in.n, in.h, in.t, in.r);
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(mode.name);
+            _mm_setcsr((saved & ~(3u << 13)) | mode.bits);
+            const bool nearest = DoubleUnitRoundsToNearest();
+            const WallSum fast = SumWallsFast(in.n, in.h, in.t, in.r, 3, 1 << 12);
+            _mm_setcsr(saved);
+            EXPECT_FALSE(nearest);
+            ExpectSame(literal, fast);
+        }
+    }
 }
 
 #endif
