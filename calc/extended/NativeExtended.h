@@ -68,6 +68,15 @@ public:
     friend NativeExtended operator*(NativeExtended a, NativeExtended b) { return NativeExtended(a.v_ * b.v_); }
     friend NativeExtended operator-(NativeExtended a) { return NativeExtended(-a.v_); }
     friend NativeExtended Sqrt(NativeExtended a) { return NativeExtended(__builtin_sqrtl(a.v_)); }
+    // To the nearest 64-bit integer, ties to even (the integer store at rounding to nearest);
+    // -2^63, the integer indefinite, for a value outside the range or not a number. Needs the
+    // invalid operation masked.
+    friend int64_t RoundToInteger(NativeExtended a)
+    {
+        int64_t m;
+        asm("fistpll %0" : "=m"(m) : "t"(a.v_) : "st");
+        return m;
+    }
     friend bool operator==(NativeExtended a, NativeExtended b) { return a.v_ == b.v_; }
     friend bool operator<(NativeExtended a, NativeExtended b) { return a.v_ < b.v_; }
 

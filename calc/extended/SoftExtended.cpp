@@ -248,6 +248,14 @@ SoftExtended::Words SoftExtended::UnusualSqrt(SoftExtended a)
     return SquareRoot(x.exp, x.sig).ToWords();
 }
 
+int64_t SoftExtended::UnusualToInteger(SoftExtended a)
+{
+    const Operand x = Classify(a.Bits());
+    // A pseudo-subnormal is a finite value far below one half.
+    if (x.kind == OperandKind::Zero || x.kind == OperandKind::Finite) return 0;
+    return INT64_MIN;
+}
+
 SoftExtended::Order SoftExtended::Compare(SoftExtended a, SoftExtended b)
 {
     const Operand x = Classify(a.Bits());

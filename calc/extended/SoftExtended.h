@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -205,6 +206,24 @@ public:
         if ((a.head_ >> kSignShift) != 0) Take(UnusualSqrt(a), sig, head);  // not finite, or negative
         else Take(SquareRoot(a.Exp(), a.sig_), sig, head);
         return SoftExtended(sig, head);
+    }
+    // To the nearest 64-bit integer, ties to even, as the unit's integer store rounds at rounding
+    // to nearest: -2^63, the integer indefinite, for a value outside the range or not a number.
+    [[gnu::always_inline]] friend int64_t RoundToInteger(SoftExtended a)
+    {
+        if (a.Kind() != kFinite) return UnusualToInteger(a);
+        const int32_t exp = a.Exp();
+        // From 2^63 on only -2^63 itself fits, and it is the indefinite's pattern too.
+        if (exp >= 63) return INT64_MIN;
+        if (exp < -1) return 0;  // below one half
+        const unsigned drop = static_cast<unsigned>(63 - exp);  // 1 .. 64 fraction bits
+        const uint64_t whole = drop == 64 ? 0 : a.sig_ >> drop;
+        const uint64_t rest = drop == 64 ? a.sig_ : a.sig_ & ((uint64_t{1} << drop) - 1);
+        const uint64_t half = uint64_t{1} << (drop - 1);
+        // Above half, or at half with an odd integer part.
+        const uint64_t rounded = whole + static_cast<uint64_t>(rest > half - (whole & 1));
+        if (rounded > static_cast<uint64_t>(INT64_MAX)) return INT64_MIN;  // 2^63 - 1/2 and above
+        return a.Negative() ? -static_cast<int64_t>(rounded) : static_cast<int64_t>(rounded);
     }
     // Ordered comparisons: false when either side is not a number; +0 equals -0.
     friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == Order::Equal; }
@@ -412,6 +431,7 @@ private:
     static Words UnusualAdd(SoftExtended a, SoftExtended b, bool subtract);
     static Words UnusualMultiply(SoftExtended a, SoftExtended b);
     static Words UnusualSqrt(SoftExtended a);
+    static int64_t UnusualToInteger(SoftExtended a);
     enum class Order { Less, Equal, Greater, Unordered };
     static Order Compare(SoftExtended a, SoftExtended b);
 

@@ -1,11 +1,15 @@
 #pragma once
-// Single x87 instructions the hand-made loops need, where the compiler's own forms cost more.
+// Single x87 instructions the hand-made loops need, where the compiler's own forms cost more, and
+// the x87 register as an extended type built on them for those loops.
 
+#include <cmath>
 #include <cstdint>
 
 #include "calc/extended/Extended.h"
 
 #if CYLMASS_EXTENDED_IS_X87
+
+#include <fpu_control.h>
 
 // fsqrt itself: the library form adds a domain check (an x87 compare and branch) to every pass.
 inline long double X87SquareRoot(long double x)
@@ -30,5 +34,48 @@ inline void X87AddToDouble(long double term, double& sum)
 {
     asm("faddl %0\n\tfstpl %0" : "+m"(sum) : "t"(term) : "st");
 }
+
+// The extended type of the hand-tuned loops: NativeExtended's arithmetic on the bare register,
+// with the instructions above for the square root, the integer store and the step to double.
+class X87Register {
+public:
+    X87Register() = default;
+    explicit X87Register(long double v) : v_(v) {}
+
+    static X87Register FromInt(int64_t v) { return X87Register(static_cast<long double>(v)); }
+    static X87Register FromDouble(double v) { return X87Register(static_cast<long double>(v)); }
+    static X87Register FromBits(const ExtendedBits& bits) { return X87Register(NativeExtended::FromBits(bits).Value()); }
+    long double Value() const { return v_; }
+
+    bool IsZero() const { return v_ == 0.0L; }
+    bool IsNegative() const { return std::signbit(v_); }
+
+    // What the integer steps assume of the calling thread's unit: 64-bit precision and rounding
+    // to nearest, like the literal loop, and the invalid operation masked so that the integer
+    // store of a term too large for the binade gives the integer indefinite instead of a fault.
+    static bool UnitReady()
+    {
+        fpu_control_t cw;
+        _FPU_GETCW(cw);
+        constexpr fpu_control_t kMask = _FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_IM;
+        return (cw & kMask) == (_FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM);
+    }
+
+    friend X87Register operator+(X87Register a, X87Register b) { return X87Register(a.v_ + b.v_); }
+    friend X87Register operator-(X87Register a, X87Register b) { return X87Register(a.v_ - b.v_); }
+    friend X87Register operator*(X87Register a, X87Register b) { return X87Register(a.v_ * b.v_); }
+    friend X87Register operator-(X87Register a) { return X87Register(-a.v_); }
+    friend X87Register Sqrt(X87Register a) { return X87Register(X87SquareRoot(a.v_)); }
+    friend int64_t RoundToInteger(X87Register a) { return X87RoundToInteger(a.v_); }
+    // Infinite exactly when the magnitude was at least 2^1024 - 2^970.
+    friend bool AddTermToSum(X87Register term, double& sum)
+    {
+        X87AddToDouble(term.v_, sum);
+        return !std::isinf(sum);
+    }
+
+private:
+    long double v_ = 0.0L;
+};
 
 #endif

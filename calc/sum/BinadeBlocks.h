@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "calc/extended/Extended.h"
+#include "calc/sum/WallPass.h"
 
 // One block's summary for a sum assumed to lie in a given binade with a given sign.
 struct BinadeBlock {
@@ -37,22 +37,33 @@ inline bool BlockFits(const BinadeBlock& block, int64_t m)
     return m + block.low - 1 > kLow && m + block.high + 1 < kHigh - 1;
 }
 
-#if CYLMASS_EXTENDED_IS_X87
-
 // The wall term's constants for one binade.
+template <class X>
 struct BinadeTerms {
-    long double radius = 0;
-    long double thickness = 0;
-    // pi*H rounded to extended, times 2^(63-e), negated for a negative sum: the term in units of
-    // u/2048 comes out of one multiplication, exactly, because a power of two does not change the
-    // rounding of a product that stays far inside the extended range.
-    long double scaledK = 0;
+    // The pass's constants with k = pi*H times 2^(63-e), negated for a negative sum: the term in
+    // units of u/2048 comes out of the pass's last product, exactly, because a power of two does
+    // not change the rounding of a product that stays far inside the extended range.
+    WallPassConstants<X> scaled;
+    // Whether the thread's double unit rounds to nearest (with gradual underflow): only then may a
+    // double-precision model of the term decide a pass instead of the exact steps.
+    bool doublesNearest = false;
 };
 
-// Summarises the passes first .. first + passes - 1 in blocks of blockPasses (the last may be
-// shorter), writing ceil(passes / blockPasses) summaries to out. Needs the unit at 64-bit precision,
-// rounding to nearest, invalid operation masked.
-void SummariseBinadeBlocks(const BinadeTerms& terms, int64_t first, int64_t passes, int64_t blockPasses,
-                           BinadeBlock* out);
+// The constants for the binade of the biased double exponent `exponent` (1 .. 2046), of the
+// given sign.
+template <class X>
+BinadeTerms<X> TermsForBinade(const WallPassConstants<X>& c, int exponent, bool negative, bool doublesNearest)
+{
+    // u/2048 = 2^(e - 63) with e = exponent - 1023; the power of two is built from its fields.
+    const X scale = X::FromBits({negative, static_cast<uint16_t>(16383 + 1086 - exponent), uint64_t{1} << 63});
+    return {{c.radius, c.thickness, c.k * scale}, doublesNearest};
+}
 
-#endif
+// Summarises the passes first .. first + passes - 1 in blocks of blockPasses (the last may be
+// shorter), writing ceil(passes / blockPasses) summaries to out. With the x87 register it needs
+// the unit at 64-bit precision, rounding to nearest, invalid operation masked
+// (X87Register::UnitReady). Instantiated for the x87 register, where there is one, and for the
+// software type.
+template <class X>
+void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
+                           BinadeBlock* out);

@@ -1,18 +1,5 @@
 #include "calc/sum/FastWallSum.h"
 
-#include "calc/extended/Extended.h"
-#include "calc/sum/LiteralWallSum.h"
-
-#if !CYLMASS_EXTENDED_IS_X87
-
-WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
-{
-    return SumWallsLiteral(n, h, t, r);
-}
-
-#else
-
-#include <fpu_control.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -22,8 +9,11 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int, int64_t)
 #include <memory>
 #include <vector>
 
-#include "calc/extended/X87Instructions.h"
+#include "base/NumericEnvironment.h"
 #include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/ExactPassType.h"
+#include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/WallPass.h"
 #include "calc/sum/ZeroTerms.h"
 
 namespace {
@@ -31,15 +21,31 @@ namespace {
 constexpr int kChunksPerThread = 32;
 constexpr size_t kWorkerStack = size_t{256} << 10;
 
-// The unit state the integer steps rely on: 64-bit precision and rounding to nearest, like the
-// literal loop, and the invalid operation masked so that the integer store of a term too large
-// for the binade gives the integer indefinite instead of a fault.
-bool UnitReady()
+// What a thread's units allow: the exact steps at all (the x87 unit's state; the software type
+// needs none), and double-precision shortcuts (the double unit rounding to nearest).
+struct UnitState {
+    bool exact = false;
+    bool doublesNearest = false;
+};
+
+template <class X>
+bool ExactStepsReady()
 {
-    fpu_control_t cw;
-    _FPU_GETCW(cw);
-    constexpr fpu_control_t kMask = _FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_IM;
-    return (cw & kMask) == (_FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM);
+    return true;
+}
+
+#if CYLMASS_EXTENDED_IS_X87
+template <>
+bool ExactStepsReady<X87Register>()
+{
+    return X87Register::UnitReady();
+}
+#endif
+
+template <class X>
+UnitState ThisThreadsUnits()
+{
+    return {ExactStepsReady<X>(), DoubleUnitRoundsToNearest()};
 }
 
 // The sign and biased exponent of a normal double.
@@ -84,6 +90,7 @@ struct alignas(64) Chunk {
     int64_t keptZero = 0;
 };
 
+template <class X>
 class Summation {
 public:
     Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);
@@ -111,11 +118,11 @@ private:
     // A worker's life: start its children, then sum.
     void Run(size_t worker) noexcept;
     void Work() noexcept;
-    void Summarise(Chunk& chunk, bool unitReady) const noexcept;
+    void Summarise(Chunk& chunk, UnitState units) const noexcept;
     // Passes first .. first + passes - 1 of the chunk, into its blocks from firstBlock on.
-    void Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept;
+    void Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock, UnitState units) const noexcept;
     // Claims and summarises one chunk of the round; false when none is left.
-    bool SummariseOne(bool unitReady) noexcept;
+    bool SummariseOne(UnitState units) noexcept;
     // Whether the calling thread should take a chunk rather than wait for the next to apply.
     bool CallerTakes() const noexcept;
     // Until chunk c's flag is no longer seen (the calling thread only).
@@ -131,8 +138,8 @@ private:
     Step Commit(Chunk& chunk);
 
     const int64_t n_;  // 64 bits: n + 1 must not wrap at the largest N
-    const Extended pi_, height_, thickness_, radius_;
-    const long double k_, nativeThickness_, nativeRadius_;
+    const WallPassConstants<X> constants_;
+    const UnitState callerUnits_;  // the calling thread's
     int64_t blockPasses_ = 1;
     int64_t maxChunk_ = 1;
 
@@ -165,15 +172,9 @@ private:
     std::atomic<bool> finished_{false};
 };
 
-Summation::Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
-    : n_(n),
-      pi_(ExtendedPi()),
-      height_(Extended::FromDouble(h)),
-      thickness_(Extended::FromDouble(t)),
-      radius_(Extended::FromDouble(r)),
-      k_((pi_ * height_).Value()),
-      nativeThickness_(t),
-      nativeRadius_(r)
+template <class X>
+Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
+    : n_(n), constants_(MakeWallPassConstants<X>(h, t, r)), callerUnits_(ThisThreadsUnits<X>())
 {
     blockPasses_ = std::clamp<int64_t>(chunkPasses, 1, kMaxBlockPasses);
     maxChunk_ = std::max(blockPasses_, chunkPasses / blockPasses_ * blockPasses_);
@@ -205,15 +206,17 @@ Summation::Summation(int32_t n, double h, double t, double r, int threads, int64
     Start(workers_[0]);
 }
 
-void Summation::Start(Worker& worker) noexcept
+template <class X>
+void Summation<X>::Start(Worker& worker) noexcept
 {
     const bool started =
-        pthread_create(&worker.thread, smallStacks_ ? &attributes_ : nullptr, &Summation::WorkerMain, &worker) == 0;
+        pthread_create(&worker.thread, smallStacks_ ? &attributes_ : nullptr, &Summation<X>::WorkerMain, &worker) == 0;
     worker.state.store(started ? kStarted : kFailed, std::memory_order_release);
     worker.state.notify_one();
 }
 
-Summation::~Summation()
+template <class X>
+Summation<X>::~Summation()
 {
     finished_.store(true, std::memory_order_release);
     round_.fetch_add(1, std::memory_order_release);
@@ -234,14 +237,16 @@ Summation::~Summation()
     if (smallStacks_) pthread_attr_destroy(&attributes_);
 }
 
-void* Summation::WorkerMain(void* arg)
+template <class X>
+void* Summation<X>::WorkerMain(void* arg)
 {
     const Worker* worker = static_cast<Worker*>(arg);
     worker->job->Run(worker->index);
     return nullptr;
 }
 
-void Summation::Run(size_t worker) noexcept
+template <class X>
+void Summation<X>::Run(size_t worker) noexcept
 {
     const size_t children[] = {2 * worker + 1, 2 * worker + 2};
     for (const size_t c : children)
@@ -251,52 +256,52 @@ void Summation::Run(size_t worker) noexcept
 
 // Workers never throw: a worker whose unit is not set up leaves its chunk unsummarised and the
 // calling thread takes the literal way.
-void Summation::Work() noexcept
+template <class X>
+void Summation<X>::Work() noexcept
 {
-    const bool unitReady = UnitReady();
+    const UnitState units = ThisThreadsUnits<X>();
     uint32_t seen = 0;
     for (;;) {
         round_.wait(seen, std::memory_order_acquire);
         seen = round_.load(std::memory_order_acquire);
         if (finished_.load(std::memory_order_acquire)) return;
-        while (SummariseOne(unitReady)) {
+        while (SummariseOne(units)) {
         }
     }
 }
 
-void Summation::Summarise(Chunk& chunk, bool unitReady) const noexcept
+template <class X>
+void Summation<X>::Summarise(Chunk& chunk, UnitState units) const noexcept
 {
     chunk.summarised = false;
-    if (chunk.passes == 0 || !unitReady) return;
+    if (chunk.passes == 0 || !units.exact) return;
     if (chunk.zeroSum) {
-        chunk.keptZero = LeadingPassesKeepingZero(k_, nativeThickness_, nativeRadius_, chunk.first, chunk.passes,
-                                                  chunk.negativeZero);
+        chunk.keptZero = LeadingPassesKeepingZero(constants_, chunk.first, chunk.passes, chunk.negativeZero);
         chunk.summarised = true;
         return;
     }
-    Summarise(chunk, chunk.first, chunk.passes, 0);
+    Summarise(chunk, chunk.first, chunk.passes, 0, units);
     chunk.summarised = true;
 }
 
-void Summation::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock) const noexcept
+template <class X>
+void Summation<X>::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock,
+                             UnitState units) const noexcept
 {
-    BinadeTerms terms;
-    terms.radius = nativeRadius_;
-    terms.thickness = nativeThickness_;
-    // u/2048 = 2^(e - 63) with e = exponent - 1023.
-    terms.scaledK = std::ldexp(k_, 1086 - chunk.binade.exponent);
-    if (chunk.binade.negative) terms.scaledK = -terms.scaledK;
+    const BinadeTerms<X> terms =
+        TermsForBinade(constants_, chunk.binade.exponent, chunk.binade.negative, units.doublesNearest);
     SummariseBinadeBlocks(terms, first, passes, blockPasses_, chunk.blocks.data() + firstBlock);
 }
 
-bool Summation::SummariseOne(bool unitReady) noexcept
+template <class X>
+bool Summation<X>::SummariseOne(UnitState units) noexcept
 {
     // Acquire: the claim may already be of a later round than the one that woke us, whose chunks
     // were written before it was published.
     const uint64_t claim = claim_.fetch_add(1, std::memory_order_acq_rel);
     const size_t c = claim & 0xFFFFFFFFu;
     if (c >= chunks_.size()) return false;
-    Summarise(chunks_[c], unitReady);
+    Summarise(chunks_[c], units);
     // Sequentially consistent with Await: either this sees the calling thread waiting for the
     // chunk, or the calling thread sees the chunk ready. Waking nobody costs a system call.
     ready_[c].round.store(static_cast<uint32_t>(claim >> 32), std::memory_order_seq_cst);
@@ -304,7 +309,8 @@ bool Summation::SummariseOne(bool unitReady) noexcept
     return true;
 }
 
-bool Summation::CallerTakes() const noexcept
+template <class X>
+bool Summation<X>::CallerTakes() const noexcept
 {
     // The round's last chunks are left to the workers: while the calling thread sums one, the
     // chunks before it wait to be applied and the idle workers for the next round.
@@ -312,41 +318,30 @@ bool Summation::CallerTakes() const noexcept
     return next + workerCount_ < chunks_.size();
 }
 
-void Summation::Await(size_t c, uint32_t seen) noexcept
+template <class X>
+void Summation<X>::Await(size_t c, uint32_t seen) noexcept
 {
     awaited_.store(c, std::memory_order_seq_cst);
     if (ready_[c].round.load(std::memory_order_seq_cst) == seen) ready_[c].round.wait(seen, std::memory_order_acquire);
     awaited_.store(kNoChunk, std::memory_order_relaxed);
 }
 
-bool Summation::Literal(int64_t passes)
+template <class X>
+bool Summation<X>::Literal(int64_t passes)
 {
-    // The literal pass in native form, tuned like the kernels (X87Instructions.h).
-    const long double pi = pi_.Value(), height = height_.Value();
-    const long double thickness = nativeThickness_, radius = nativeRadius_;
     double sum = sum_;
-    for (const int64_t end = next_ + passes; next_ < end; ++next_) {
-        const long double s = X87SquareRoot(static_cast<long double>(next_));
-        const long double a = s * radius;
-        const long double b = a + thickness;
-        const long double outer = b * b;
-        const long double inner = a * a;
-        const long double diff = outer - inner;
-        const long double k = pi * height;
-        const long double term = k * diff;
-        const double before = sum;
-        X87AddToDouble(term, sum);
-        if (std::isinf(sum)) {
-            sum_ = before;
-            overflowPass_ = next_;
-            return false;
-        }
+    const int64_t overflow = LiteralPasses(constants_, next_, passes, sum);
+    if (overflow != 0) {
+        overflowPass_ = overflow;
+        return false;
     }
     sum_ = sum;
+    next_ += passes;
     return true;
 }
 
-void Summation::PlanRound()
+template <class X>
+void Summation<X>::PlanRound()
 {
     const int64_t left = n_ - next_ + 1;
     // Rounds grow with the pass number, so that a binade crossing, whose distance grows too, costs
@@ -387,7 +382,8 @@ void Summation::PlanRound()
     }
 }
 
-Summation::Step Summation::RunRound()
+template <class X>
+typename Summation<X>::Step Summation<X>::RunRound()
 {
     const uint32_t round = round_.load(std::memory_order_relaxed) + 1;
     claim_.store(uint64_t{round} << 32, std::memory_order_release);
@@ -402,7 +398,7 @@ Summation::Step Summation::RunRound()
             step = Commit(chunks_[c]);
             if (step != Step::Next) break;
             ++c;
-        } else if (!CallerTakes() || !SummariseOne(true)) {
+        } else if (!CallerTakes() || !SummariseOne(callerUnits_)) {
             Await(c, seen);
         }
     }
@@ -415,7 +411,8 @@ Summation::Step Summation::RunRound()
     return step;
 }
 
-Summation::Step Summation::Commit(Chunk& chunk)
+template <class X>
+typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
 {
     if (!chunk.summarised) return Step::UnitFailed;
     if (chunk.first != next_) return Step::Replan;  // an earlier chunk stopped short
@@ -443,7 +440,7 @@ Summation::Step Summation::Commit(Chunk& chunk)
             // A binade crossing: the rest of the chunk again, here, for the new binade, so that the
             // chunks after it (guessed to be there) still count.
             chunk.binade = BinadeOf(sum_);
-            if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1);
+            if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1, callerUnits_);
         }
         m = UnitsOf(sum_);
     }
@@ -451,7 +448,8 @@ Summation::Step Summation::Commit(Chunk& chunk)
     return Step::Next;
 }
 
-WallSum Summation::Run()
+template <class X>
+WallSum Summation<X>::Run()
 {
     // Below the rounds' first length, and while the sum is subnormal, the literal step.
     const int64_t warmUp = 4 * blockPasses_;
@@ -479,14 +477,23 @@ WallSum Summation::Run()
     return result;
 }
 
+template <class X>
+WallSum FastWallSum(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
+{
+    // The calling thread's own unit: the literal loop gives whatever bits it gives in any state.
+    if (n <= 0 || !ExactStepsReady<X>()) return SumWallsLiteral(n, h, t, r);
+    Summation<X> summation(n, h, t, r, threads, chunkPasses);
+    return summation.Run();
+}
+
 }  // namespace
 
 WallSum SumWallsFast(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
 {
-    // The calling thread's own unit: the literal loop gives whatever bits it gives in any state.
-    if (n <= 0 || !UnitReady()) return SumWallsLiteral(n, h, t, r);
-    Summation summation(n, h, t, r, threads, chunkPasses);
-    return summation.Run();
+    return FastWallSum<ExactPassType>(n, h, t, r, threads, chunkPasses);
 }
 
-#endif
+WallSum SumWallsFastSoft(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
+{
+    return FastWallSum<SoftExtended>(n, h, t, r, threads, chunkPasses);
+}

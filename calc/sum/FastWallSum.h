@@ -18,6 +18,12 @@
 constexpr int64_t kWallSumChunkPasses = int64_t{1} << 16;
 
 // Bit for bit SumWallsLiteral, on `threads` threads (the caller and threads - 1 workers, all
-// joined before returning), each taking at most chunkPasses passes per round. Falls back to the
-// literal loop where the x87 unit is missing or not at 64-bit precision, rounding to nearest.
+// joined before returning), each taking at most chunkPasses passes per round, the exact steps in
+// the build's extended type. With the x87 type, falls back to the literal loop where the calling
+// thread's unit is not at 64-bit precision, rounding to nearest (and leaves a worker's chunks to
+// the literal steps where its unit is not).
 WallSum SumWallsFast(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);
+
+// The same with the exact steps in the software type, whatever the build's type: where the x87
+// unit is there too, it gives the x87 literal loop's bits all the same.
+WallSum SumWallsFastSoft(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);

@@ -4,33 +4,15 @@
 
 #include <cstdint>
 
-#include "calc/extended/ExtendedBits.h"
+#include "calc/sum/WallPass.h"
 #include "calc/sum/WallSumResult.h"
 
 template <class X>
 WallSum LiteralWallSum(int32_t n, double h, double t, double r)
 {
-    const X pi = X::FromBits(kExtendedPiBits);
-    const X height = X::FromDouble(h);
-    const X thickness = X::FromDouble(t);
-    const X radius = X::FromDouble(r);
-
     WallSum result;
-    // 64-bit counter: i = n + 1 must not overflow when n is the largest int32.
-    for (int64_t i = 1; i <= n; ++i) {
-        const X s = Sqrt(X::FromInt(i));
-        const X a = s * radius;
-        const X b = a + thickness;
-        const X outer = b * b;
-        const X inner = a * a;
-        const X diff = outer - inner;
-        const X k = pi * height;
-        const X term = k * diff;
-        if (!(term + X::FromDouble(result.sum)).ToDouble(result.sum)) {
-            result.overflowPass = i;
-            return result;
-        }
-    }
+    // 64-bit pass numbers: i = n + 1 must not overflow when n is the largest int32.
+    if (n > 0) result.overflowPass = LiteralPasses(MakeWallPassConstants<X>(h, t, r), 1, n, result.sum);
     return result;
 }
 

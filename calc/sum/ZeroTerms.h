@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
-#include "calc/extended/Extended.h"
-
-#if CYLMASS_EXTENDED_IS_X87
+#include "calc/sum/WallPass.h"
 
 // How many of the passes first .. first + passes - 1, from the start, have a zero term, and one
-// of the sign -0 when the sum is -0. k is pi*H rounded to extended.
-int64_t LeadingPassesKeepingZero(long double k, long double thickness, long double radius, int64_t first,
-                                 int64_t passes, bool sumIsNegativeZero);
-
-#endif
+// of the sign -0 when the sum is -0.
+template <class X>
+int64_t LeadingPassesKeepingZero(const WallPassConstants<X>& c, int64_t first, int64_t passes, bool sumIsNegativeZero)
+{
+    for (int64_t j = 0; j < passes; ++j) {
+        const X term = WallTerm(X::FromInt(first + j), c);
+        if (!term.IsZero() || (sumIsNegativeZero && !term.IsNegative())) return j;
+    }
+    return passes;
+}

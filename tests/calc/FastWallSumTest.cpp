@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/NumericEnvironment.h"
 #include "calc/CylinderMass.h"
 #include "calc/extended/Extended.h"
 #include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/ExactPassType.h"
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
@@ -278,8 +280,6 @@ TEST(FastWallSum, CylinderMassOnLongRuns)
     EXPECT_EQ(Outcome("3000000", "1e298", "1", "1", "1"), "EOverflow: Floating point overflow");
 }
 
-#if CYLMASS_EXTENDED_IS_X87
-
 double FromFields(bool negative, int exponent, int64_t units)
 {
     return std::bit_cast<double>((uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent) << 52) |
@@ -332,11 +332,8 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
             const int exponent = std::ilogb(termSize) - unitsPerTerm + 52 + 1023;
             if (exponent < 1 || exponent > 2046) continue;
 
-            BinadeTerms terms;
-            terms.radius = c.r;
-            terms.thickness = c.t;
-            terms.scaledK = std::ldexp((ExtendedPi() * Extended::FromDouble(c.h)).Value(), 1086 - exponent);
-            if (negative) terms.scaledK = -terms.scaledK;
+            const BinadeTerms<ExactPassType> terms = TermsForBinade(
+                MakeWallPassConstants<ExactPassType>(c.h, c.t, c.r), exponent, negative, DoubleUnitRoundsToNearest());
             BinadeBlock block;
             SummariseBinadeBlocks(terms, c.first, passes, passes, &block);
 
@@ -369,6 +366,8 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
     // tested.
     EXPECT_GT(fitted, checked / 8);
 }
+
+#if CYLMASS_EXTENDED_IS_X87
 
 // A unit left at double precision is not what the integer steps assume: the fast sum then takes
 // the literal loop, whatever bits that gives.

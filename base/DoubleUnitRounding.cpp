@@ -1,0 +1,24 @@
+#include "base/NumericEnvironment.h"
+
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+
+#include <xmmintrin.h>
+
+// Doubles go through SSE, whose control register the C library's rounding query does not read on
+// this target (it reads the x87 control word).
+bool DoubleUnitRoundsToNearest()
+{
+    constexpr unsigned kRounding = 3u << 13;     // 0: to nearest
+    constexpr unsigned kFlushToZero = 1u << 15;  // subnormal results become zero
+    constexpr unsigned kDenormalsAreZero = 1u << 6;
+    return (_mm_getcsr() & (kRounding | kFlushToZero | kDenormalsAreZero)) == 0;
+}
+
+#else
+
+#include <cfenv>
+
+// Only the rounding direction: flushing to zero is off unless a program turns it on.
+bool DoubleUnitRoundsToNearest() { return std::fegetround() == FE_TONEAREST; }
+
+#endif
