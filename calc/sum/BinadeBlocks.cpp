@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
@@ -178,8 +179,17 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         AddTermToSum(X::FromDouble(low) - (literal - X::FromDouble(plan.halfWidth)), deviation);
         check->worstBatchShare = std::fmax(check->worstBatchShare, std::fabs(deviation) / batchBound);
     };
+    // A term too large for the integer store (the indefinite) is too large for any block on the
+    // grid to fit: whatever the filter decided there, the sum takes the literal steps.
+    const auto beyondGrid = [&](int64_t m) {
+        if (m != std::numeric_limits<int64_t>::min()) return false;
+        ++check->beyondGrid;
+        return true;
+    };
     const auto checkDecision = [&](int64_t i, int64_t units) {
-        const ExactUnits exact = ExactNearest(exactM(i), terms.shift);
+        const int64_t m = exactM(i);
+        if (beyondGrid(m)) return;
+        const ExactUnits exact = ExactNearest(m, terms.shift);
         if (exact.tie || exact.nearest != units) ++check->mismatches;
         checkDeviation(i);
     };
@@ -226,14 +236,20 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                         check->batched += kTermBatch;
                         const TermBatch batch = MakeTermBatch(model, plan.halfWidth, from);
                         int64_t sum = 0;
+                        bool comparable = true;
                         for (int k = 0; k < kTermBatch; ++k) {
-                            const ExactUnits exact = ExactNearest(exactM(from + k), terms.shift);
+                            const int64_t m = exactM(from + k);
+                            if (beyondGrid(m)) {
+                                comparable = false;
+                                continue;
+                            }
+                            const ExactUnits exact = ExactNearest(m, terms.shift);
                             if (exact.tie) ++check->mismatches;
                             sum += exact.nearest;
                             checkDeviation(from + k);
                             checkBatch(from + k, BatchLow(batch, k));
                         }
-                        if (sum != decisions.units[b]) ++check->mismatches;
+                        if (comparable && sum != decisions.units[b]) ++check->mismatches;
                     }
                     continue;
                 }

@@ -115,6 +115,7 @@ struct FilterCheck {
     int64_t single = 0;      // decided one by one
     int64_t exact = 0;       // left to the exact steps
     int64_t mismatches = 0;  // decisions the exact steps contradict (an exact tie counts as one)
+    int64_t beyondGrid = 0;  // decided passes whose term no block on the grid can hold: not compared
     double worstShare = 0;   // the largest |model - literal term / u|, as a share of the bound
     double worstBatchShare = 0;  // the same for the batches' values, against their half-width's
 };

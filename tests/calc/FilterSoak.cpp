@@ -41,6 +41,7 @@ int main(int argc, char** argv)
                 total.single += check.single;
                 total.exact += check.exact;
                 total.mismatches += check.mismatches;
+                total.beyondGrid += check.beyondGrid;
                 if (check.worstShare > total.worstShare) total.worstShare = check.worstShare;
                 if (check.worstBatchShare > total.worstBatchShare) total.worstBatchShare = check.worstBatchShare;
                 if (check.mismatches != 0 || check.worstShare > 1 || check.worstBatchShare > 1) {
@@ -52,11 +53,12 @@ int main(int argc, char** argv)
         });
     }
     for (std::thread& t : workers) t.join();
-    std::printf("stretches %lld passes %lld: batched %lld single %lld exact %lld mismatches %lld worst share %.4f "
+    std::printf("stretches %lld passes %lld: batched %lld single %lld exact %lld (beyond the grid %lld) mismatches %lld worst share %.4f "
                 "(batches %.4f), %lld stretches failed\n",
                 static_cast<long long>(stretches), static_cast<long long>(stretches * passes),
                 static_cast<long long>(total.batched), static_cast<long long>(total.single),
-                static_cast<long long>(total.exact), static_cast<long long>(total.mismatches), total.worstShare, total.worstBatchShare,
+                static_cast<long long>(total.exact), static_cast<long long>(total.beyondGrid),
+                static_cast<long long>(total.mismatches), total.worstShare, total.worstBatchShare,
                 static_cast<long long>(failed));
     return failed == 0 ? 0 : 1;
 }
