@@ -14,9 +14,11 @@ namespace {
 // The q of the passes of one block, in order, from each pass's m (the term in units of u / 2^g,
 // rounded to nearest even) or, where the filter decides it, from the model, and the block's
 // summary from them.
+// kShift: g where it is known when compiling (11, for normal sums), else 0 and g is given.
+template <int kShift>
 class BlockGrowth {
 public:
-    explicit BlockGrowth(int shift) : shift_(shift), half_(int64_t{1} << (shift - 1)) {}
+    explicit BlockGrowth(int shift) : shift_(kShift != 0 ? kShift : shift), half_(int64_t{1} << (shift_ - 1)) {}
 
     [[gnu::always_inline]] void AddExact(int64_t m)
     {
@@ -148,7 +150,7 @@ ExactUnits ExactNearest(int64_t m, int shift)
 
 // The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
 // filter compared with the pass's exact steps.
-template <bool kChecked, class X>
+template <bool kChecked, int kShift, class X>
 void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses, BinadeBlock* out,
                FilterCheck* check)
 {
@@ -194,7 +196,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         checkDeviation(i);
     };
     // One pass the batches left: the model's own evaluation, else the exact steps.
-    const auto single = [&](int64_t i, BlockGrowth& growth) {
+    const auto single = [&](int64_t i, BlockGrowth<kShift>& growth) {
         const double y = TermUnits(model, static_cast<double>(i));
         const double nearest = NearestUnits(y);
         if (Decides(plan.band, y, nearest)) {
@@ -215,7 +217,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     int64_t i = first;
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
-        BlockGrowth growth(terms.shift);
+        BlockGrowth<kShift> growth(terms.shift);
         if (!plan.active) {
             for (int64_t j = 0; j < len; ++j) {
                 growth.AddExact(RoundToInteger(WallTerm(numbers.Value(), c)));
@@ -291,14 +293,19 @@ template <class X>
 void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out)
 {
-    Summarise<false>(terms, first, passes, blockPasses, out, nullptr);
+    // Normal sums with the shift as a constant: the exact kernel's shifts take immediates.
+    if (terms.shift == 11) {
+        Summarise<false, 11>(terms, first, passes, blockPasses, out, nullptr);
+    } else {
+        Summarise<false, 0>(terms, first, passes, blockPasses, out, nullptr);
+    }
 }
 
 template <class X>
 void CheckBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                        BinadeBlock* out, FilterCheck& check)
 {
-    Summarise<true>(terms, first, passes, blockPasses, out, &check);
+    Summarise<true, 0>(terms, first, passes, blockPasses, out, &check);
 }
 
 #if CYLMASS_EXTENDED_IS_X87
