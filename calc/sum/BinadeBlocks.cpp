@@ -7,6 +7,7 @@
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
+#include "calc/sum/PassNumbers.h"
 #include "calc/sum/TermBatches.h"
 
 namespace {
@@ -75,32 +76,6 @@ private:
     uint64_t negatives_ = 0; // sign bit set once a term was negative
     uint64_t positives_ = 0; // once one was positive, or the indefinite
 };
-
-// The pass numbers as the type's values. The x87 register counts in itself, exactly far beyond
-// 2^31, so that the number never leaves the unit; other types convert each one.
-template <class X>
-class PassNumbers {
-public:
-    explicit PassNumbers(int64_t first) : i_(first) {}
-    X Value() const { return X::FromInt(i_); }
-    void Next() { ++i_; }
-
-private:
-    int64_t i_;
-};
-
-#if CYLMASS_EXTENDED_IS_X87
-template <>
-class PassNumbers<X87Register> {
-public:
-    explicit PassNumbers(int64_t first) : i_(static_cast<long double>(first)) {}
-    X87Register Value() const { return X87Register(i_); }
-    void Next() { i_ += 1.0L; }
-
-private:
-    long double i_;
-};
-#endif
 
 // The filter's share of the exact kernel's work: it is taken where its band is expected to hold
 // less than this share of the passes. The x87 kernel costs about 4 ns a pass, the batches 0.3 to
