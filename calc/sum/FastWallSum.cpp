@@ -158,7 +158,7 @@ private:
     const WallPassConstants<X> constants_;
     const TermParameters parameters_;  // for the filter's models
     // Per chunk, its binade's constants and filter plan, kept while the binade stays and its
-    // passes stay inside the plan: the calling thread alone summarises a block at a time.
+    // passes stay inside the plan (the rest of a chunk after a crossing, a thread alone).
     struct alignas(64) Terms {
         bool valid = false;
         Binade binade;
