@@ -78,10 +78,10 @@ private:
     uint64_t positives_ = 0; // once one was positive, or the indefinite
 };
 
-// The filter's share of the exact kernel's work: it is taken where its band is expected to hold
-// less than this share of the passes. The x87 kernel costs about 4 ns a pass, the batches 0.3 to
-// 0.8 ns and a batch with a pass in the band 16 single evaluations; the software type's exact
-// pass costs about ten times the x87 one.
+// The filter is taken where its batches' band is expected to hold less than this share of the
+// passes: where its cost (about 0.4 ns a pass in batches, some 7 ns a band pass with the branch it
+// mispredicts) meets the exact kernel's, about 4 ns a pass with the x87 unit and ten times that
+// with the software type (bench: 0.2 of the passes in the band cost 3.4 ns a pass against 3.8).
 template <class X>
 constexpr double kMaxBandShare = 0.75;
 #if CYLMASS_EXTENDED_IS_X87
@@ -122,6 +122,25 @@ ExactUnits ExactNearest(int64_t m, int shift)
     const int64_t half = int64_t{1} << (shift - 1);
     const int64_t rest = m & (2 * half - 1);
     return {(m >> shift) + (rest > half ? 1 : 0), rest == half};
+}
+
+// The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
+// unit's integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
+template <int kShift, class X>
+[[gnu::noinline]] void SummariseExactly(const BinadeTerms<X>& terms, int64_t first, int64_t passes,
+                                        int64_t blockPasses, BinadeBlock* out)
+{
+    const WallPassConstants<X> c = terms.scaled;
+    PassNumbers<X> i(first);
+    for (int64_t done = 0; done < passes; done += blockPasses) {
+        const int64_t len = std::min(blockPasses, passes - done);
+        BlockGrowth<kShift> growth(terms.shift);
+        for (int64_t j = 0; j < len; ++j) {
+            growth.AddExact(RoundToInteger(WallTerm(i.Value(), c)));
+            i.Next();
+        }
+        *out++ = growth.Summary();
+    }
 }
 
 // The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
@@ -188,70 +207,66 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         }
     };
 
-    PassNumbers<X> numbers(first);
+    if (!plan.active) {
+        SummariseExactly<kShift>(terms, first, passes, blockPasses, out);
+        if constexpr (kChecked) check->exact += passes;
+        return;
+    }
     BatchDecisions decisions;
     int64_t i = first;
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
         BlockGrowth<kShift> growth(terms.shift);
-        if (!plan.active) {
-            for (int64_t j = 0; j < len; ++j) {
-                growth.AddExact(RoundToInteger(WallTerm(numbers.Value(), c)));
-                numbers.Next();
+        const int batches = static_cast<int>(len / kTermBatch);
+        DecideBatches(model, plan.halfWidth, i, batches, decisions);
+        for (int b = 0; b < batches; ++b) {
+            const int64_t from = i + int64_t{kTermBatch} * b;
+            if (decisions.decided[b]) {
+                growth.AddDecided(decisions.units[b], plan.away);
+                if constexpr (kChecked) {
+                    // The batch gives only its sum: no pass of it may be an exact tie, each
+                    // pass's batch value stays within the batch's bound, and the sum is the
+                    // exact steps'.
+                    check->batched += kTermBatch;
+                    const TermBatch batch = MakeTermBatch(model, plan.halfWidth, from);
+                    int64_t sum = 0;
+                    bool comparable = true;
+                    for (int k = 0; k < kTermBatch; ++k) {
+                        const int64_t m = exactM(from + k);
+                        if (beyondGrid(m)) {
+                            comparable = false;
+                            continue;
+                        }
+                        const ExactUnits exact = ExactNearest(m, terms.shift);
+                        if (exact.tie) ++check->mismatches;
+                        sum += exact.nearest;
+                        checkDeviation(from + k);
+                        checkBatch(from + k, BatchLow(batch, k));
+                    }
+                    if (comparable && sum != decisions.units[b]) ++check->mismatches;
+                }
+                continue;
             }
-            if constexpr (kChecked) check->exact += len;
-        } else {
-            const int batches = static_cast<int>(len / kTermBatch);
-            DecideBatches(model, plan.halfWidth, i, batches, decisions);
-            for (int b = 0; b < batches; ++b) {
-                const int64_t from = i + int64_t{kTermBatch} * b;
-                if (decisions.decided[b]) {
-                    growth.AddDecided(decisions.units[b], plan.away);
+            // Pass by pass, in order for the parity of the ties: what the batch decides, then
+            // the model's own evaluation where its band is much narrower, then the exact steps.
+            for (int k = 0; k < kTermBatch; ++k) {
+                if (decisions.PassDecided(b, k)) {
+                    const int64_t passUnits = decisions.PassUnits(b, k);
+                    growth.AddDecided(passUnits, plan.away);
                     if constexpr (kChecked) {
-                        // The batch gives only its sum: no pass of it may be an exact tie, each
-                        // pass's batch value stays within the batch's bound, and the sum is the
-                        // exact steps'.
-                        check->batched += kTermBatch;
-                        const TermBatch batch = MakeTermBatch(model, plan.halfWidth, from);
-                        int64_t sum = 0;
-                        bool comparable = true;
-                        for (int k = 0; k < kTermBatch; ++k) {
-                            const int64_t m = exactM(from + k);
-                            if (beyondGrid(m)) {
-                                comparable = false;
-                                continue;
-                            }
-                            const ExactUnits exact = ExactNearest(m, terms.shift);
-                            if (exact.tie) ++check->mismatches;
-                            sum += exact.nearest;
-                            checkDeviation(from + k);
-                            checkBatch(from + k, BatchLow(batch, k));
-                        }
-                        if (comparable && sum != decisions.units[b]) ++check->mismatches;
+                        ++check->batched;
+                        checkDecision(from + k, passUnits);
+                        checkBatch(from + k, BatchLow(MakeTermBatch(model, plan.halfWidth, from), k));
                     }
-                    continue;
-                }
-                // Pass by pass, in order for the parity of the ties: what the batch decides, then
-                // the model's own evaluation where its band is much narrower, then the exact steps.
-                for (int k = 0; k < kTermBatch; ++k) {
-                    if (decisions.PassDecided(b, k)) {
-                        const int64_t passUnits = decisions.PassUnits(b, k);
-                        growth.AddDecided(passUnits, plan.away);
-                        if constexpr (kChecked) {
-                            ++check->batched;
-                            checkDecision(from + k, passUnits);
-                            checkBatch(from + k, BatchLow(MakeTermBatch(model, plan.halfWidth, from), k));
-                        }
-                    } else if (plan.singles) {
-                        single(from + k, growth);
-                    } else {
-                        growth.AddExact(exactM(from + k));
-                        if constexpr (kChecked) ++check->exact;
-                    }
+                } else if (plan.singles) {
+                    single(from + k, growth);
+                } else {
+                    growth.AddExact(exactM(from + k));
+                    if constexpr (kChecked) ++check->exact;
                 }
             }
-            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
         }
+        for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
         i += len;
         *out++ = growth.Summary();
     }
