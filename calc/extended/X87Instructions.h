@@ -67,6 +67,8 @@ public:
     [[gnu::always_inline]] friend X87Register operator-(X87Register a) { return X87Register(-a.v_); }
     [[gnu::always_inline]] friend X87Register Sqrt(X87Register a) { return X87Register(X87SquareRoot(a.v_)); }
     [[gnu::always_inline]] friend int64_t RoundToInteger(X87Register a) { return X87RoundToInteger(a.v_); }
+    // A comparison sets the flags directly; the sign bit (fxam) waits for the whole unit.
+    [[gnu::always_inline]] friend bool operator<(X87Register a, X87Register b) { return a.v_ < b.v_; }
     // Infinite exactly when the magnitude was at least 2^1024 - 2^970.
     [[gnu::always_inline]] friend bool AddTermToSum(X87Register term, double& sum)
     {
