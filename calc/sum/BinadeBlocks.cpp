@@ -1,83 +1,51 @@
 #include "calc/sum/BinadeBlocks.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "calc/extended/Extended.h"
-#include "calc/extended/SoftExtended.h"
-#include "calc/extended/X87Instructions.h"
-#include "calc/sum/PassNumbers.h"
+#include "base/NumericEnvironment.h"
+#include "calc/sum/BlockSummaries.h"
 
-namespace {
+using namespace block_summaries;
 
-// The q of the passes of one block, in order, from each pass's m (the term in units of u/2048,
-// rounded to nearest even), and the block's summary from them.
-class BlockGrowth {
-public:
-    [[gnu::always_inline]] void AddExact(int64_t m)
-    {
-        negatives_ |= static_cast<uint64_t>(m);
-        positives_ |= 0 - static_cast<uint64_t>(m);
-        const int64_t whole = m >> 11;  // floor(m / 2048)
-        const int64_t rest = m & 2047;
-        int64_t q = whole + ((rest + 1023) >> 11);  // up above the half
-        // An exact tie goes to the even sum, M + whole. Rare (one pass in about 2048), so a
-        // branch keeps the parity off the loop's critical path.
-        if (rest == 1024) [[unlikely]] {
-            const int64_t up = (even_ ^ whole) & 1;
-            const int64_t oddUp = (~(even_ + oddLead_) ^ whole) & 1;
-            q += up;
-            oddLead_ += oddUp - up;
-        }
-        even_ += q;
-    }
+template <class X>
+void PlanFilter(BinadeTerms<X>& terms, int64_t from, int64_t to)
+{
+    terms.plan = MakePlan(terms.model, terms.doublesNearest, from, to, kMaxBandShare<X>);
+}
 
-    BinadeBlock Summary() const
-    {
-        // Each q is floor(m/2048) or one more, so with terms of one sign the growth is monotone and
-        // the passes' M + floor(m/2048) lie between the block's ends; mixed signs are not summarised.
-        BinadeBlock block;
-        block.growth[0] = even_;
-        block.growth[1] = even_ + oddLead_;
-        if (static_cast<int64_t>(negatives_) >= 0) {
-            block.low = 0;
-            block.high = even_;
-        } else if (static_cast<int64_t>(positives_) >= 0) {
-            block.low = even_ - 1;
-            block.high = 0;
-        } else {
-            block.low = -kMixedSigns;
-            block.high = kMixedSigns;
-        }
-        return block;
-    }
-
-private:
-    int64_t even_ = 0;       // growth so far for an even start
-    int64_t oddLead_ = 0;    // how far an odd start is ahead of it: 0 before the first tie, then +-1
-    uint64_t negatives_ = 0; // sign bit set once a term was negative
-    uint64_t positives_ = 0; // once one was positive, or the indefinite
-};
-
-}  // namespace
+template <class X>
+bool FilterExpectedFor(int32_t n, double h, double t, double r)
+{
+    if (n < 2 * kTermBatch) return false;
+    const double last = static_cast<double>(n);
+    // The real terms' sum, pi H (t^2 n + (4/3) R t n^(3/2)), and the last term's sign.
+    const double sum = M_PI * h * (t * t * last + 4.0 / 3 * r * t * last * std::sqrt(last));
+    const double term = h * t * (2 * r * std::sqrt(last) + t);
+    if (!std::isfinite(sum) || sum == 0 || term == 0) return false;
+    const int e = std::max(std::ilogb(sum), kMinGridTop - 1074);
+    if (e > 1023) return false;
+    const TermModel model = MakeTermModel(MakeTermParameters(h, t, r), GridUnitExponent(e), term < 0);
+    return MakePlan(model, DoubleUnitRoundsToNearest(), n / 2, n, kMaxBandShare<X>).active;
+}
 
 template <class X>
 void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out)
 {
-    const WallPassConstants<X> c = terms.scaled;
-    PassNumbers<X> i(first);
-    for (int64_t done = 0; done < passes; done += blockPasses) {
-        const int64_t len = std::min(blockPasses, passes - done);
-        BlockGrowth growth;
-        for (int64_t j = 0; j < len; ++j) {
-            growth.AddExact(RoundToInteger(WallTerm(i.Value(), c)));
-            i.Next();
-        }
-        *out++ = growth.Summary();
+    // Normal sums with the shift as a constant: the exact kernel's shifts take immediates.
+    if (terms.shift == 11) {
+        Summarise<false, 11>(terms, first, passes, blockPasses, out, nullptr);
+    } else {
+        Summarise<false, 0>(terms, first, passes, blockPasses, out, nullptr);
     }
 }
 
 #if CYLMASS_EXTENDED_IS_X87
+template void PlanFilter(BinadeTerms<X87Register>&, int64_t, int64_t);
+template bool FilterExpectedFor<X87Register>(int32_t, double, double, double);
 template void SummariseBinadeBlocks(const BinadeTerms<X87Register>&, int64_t, int64_t, int64_t, BinadeBlock*);
 #endif
+template void PlanFilter(BinadeTerms<SoftExtended>&, int64_t, int64_t);
+template bool FilterExpectedFor<SoftExtended>(int32_t, double, double, double);
 template void SummariseBinadeBlocks(const BinadeTerms<SoftExtended>&, int64_t, int64_t, int64_t, BinadeBlock*);
