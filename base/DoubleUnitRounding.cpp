@@ -1,6 +1,13 @@
 #include "base/NumericEnvironment.h"
 
-#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+
+// Doubles are evaluated in wider registers (the x87 unit of a 32-bit x86 build without SSE math)
+// and rounded to double only when stored: no single operation rounds to double as a model of it
+// assumes, whatever the rounding direction.
+bool DoubleUnitRoundsToNearest() { return false; }
+
+#elif defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__))
 
 #include <xmmintrin.h>
 

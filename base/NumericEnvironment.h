@@ -8,7 +8,7 @@ void SetNumericEnvironment();
 // True when the calling thread's unit runs in that state.
 bool NumericEnvironmentIsSet();
 
-// True when the calling thread's double unit rounds to nearest, ties to even, with gradual
+// True when every double operation is rounded to double, to nearest, ties to even, with gradual
 // underflow (no flushing of subnormal results or operands to zero): the state in which a
 // double-precision model of the calculation's steps may stand in for some of them. Nothing sets
 // it: it is the processor's default, and the calculation checks it where it relies on it.

@@ -41,6 +41,24 @@ void CheckRandomStretches(uint64_t seed, int stretches, int64_t passes)
     EXPECT_GT(total.exact, 0);
 }
 
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+
+// Where doubles are evaluated wider than double (a 32-bit x86 build without SSE math), the model's
+// bound does not hold: the filter decides nothing and every pass takes its exact steps.
+TEST(FilterCheck, DecidesNothingWhereDoublesAreEvaluatedWider)
+{
+    std::mt19937_64 rng(20261222);
+    for (int k = 0; k < 50; ++k) {
+        const Stretch s = RandomStretch(rng, 3000);
+        FilterCheck check;
+        CheckStretch<ExactPassType>(s, check);
+        ExpectNoMismatch(s, check);
+        EXPECT_EQ(check.batched + check.single, 0) << Describe(s);
+    }
+}
+
+#else
+
 TEST(FilterCheck, DecisionsMatchTheExactStepsOnRandomStretches)
 {
     CheckRandomStretches<ExactPassType>(20261222, 400, 3000);
@@ -73,5 +91,7 @@ TEST(FilterCheck, DecisionsMatchOnChosenStretches)
         ExpectNoMismatch(s, check);
     }
 }
+
+#endif
 
 }  // namespace

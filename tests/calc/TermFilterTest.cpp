@@ -11,6 +11,10 @@
 #include "calc/extended/Extended.h"
 #include "calc/sum/TermFilter.h"
 
+// The model's arithmetic is that of doubles rounded at every operation; where doubles are
+// evaluated wider, the filter is off (FilterCheckTest) and there is no model to test.
+#if !(defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0)
+
 namespace {
 
 struct Parameters {
@@ -116,3 +120,5 @@ TEST(TermFilter, BandEdgeIsTheLargestThatKeepsTheDistance)
 }
 
 }  // namespace
+
+#endif
