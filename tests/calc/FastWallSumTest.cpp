@@ -26,6 +26,9 @@
 #if CYLMASS_EXTENDED_IS_X87
 #include <fpu_control.h>
 #endif
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -175,6 +178,13 @@ TEST(FastWallSum, MatchesLiteralOnChosenInputs)
         {100000, 1, 1, 1e-300},
     };
     for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
+#if CYLMASS_EXTENDED_IS_X87
+    // The scheme with the software type's exact steps against the x87 unit's literal loop.
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(Describe(in) + " software steps");
+        ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWallsFastSoft(in.n, in.h, in.t, in.r, ManyThreads(), 1 << 12));
+    }
+#endif
 }
 
 // A double of random significand with a magnitude of about 10^(exponent10) and a random sign.
@@ -381,6 +391,40 @@ TEST(FastWallSum, FollowsLiteralWhenUnitIsNotAtExtendedPrecision)
     const WallSum fast = SumWallsFast(300000, 1, 0.001, 1e8, 2, 1024);
     _FPU_SETCW(saved);
     ExpectSame(literal, fast);
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+// Doubles may stand in for exact steps only with the double unit rounding to nearest with
+// gradual underflow. In any other state (set on the calling thread; the workers start from it)
+// the check says so and the fast sum still gives the literal bits.
+TEST(FastWallSum, FollowsLiteralWhenDoubleUnitDoesNotRoundToNearest)
+{
+    const unsigned saved = _mm_getcsr();
+    ASSERT_TRUE(DoubleUnitRoundsToNearest());
+    const Input inputs[] = {{300000, 2, 0.01, 1}, {300000, 1, 0.001, 1e8}, {300000, 1e-316, 1, 1}};
+    const struct {
+        const char* name;
+        unsigned bits;
+    } modes[] = {
+        {"downward", 1u << 13}, {"upward", 2u << 13}, {"toward zero", 3u << 13},
+        {"flush to zero", 1u << 15}, {"denormals are zero", 1u << 6},
+    };
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(Describe(in));
+        const WallSum literal = SumWallsLiteral(in.n, in.h, in.t, in.r);
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(mode.name);
+            _mm_setcsr((saved & ~(3u << 13)) | mode.bits);
+            const bool nearest = DoubleUnitRoundsToNearest();
+            const WallSum fast = SumWallsFast(in.n, in.h, in.t, in.r, 3, 1 << 12);
+            _mm_setcsr(saved);
+            EXPECT_FALSE(nearest);
+            ExpectSame(literal, fast);
+        }
+    }
 }
 
 #endif

@@ -353,4 +353,42 @@ TEST_F(SoftExtendedDifferential, SqrtAtTheEndsOfTheSignificand)
     }
 }
 
+// The integer store at rounding to nearest, which the fast sum's block kernel takes of every
+// term: values around every integer size up to the edge of the 64-bit range and past it, exact
+// halves (ties to even), and the special values, which give the integer indefinite.
+TEST_F(SoftExtendedDifferential, RoundToInteger)
+{
+    Differences differences("round to integer");
+    for (int n = 0; n < 400000; ++n) {
+        ExtendedBits a;
+        switch (source_.Below(4)) {
+        case 0: {
+            // An exact half or a neighbour of one, below 2^63.
+            a = source_.Normal(16383 - 1, 16383 + 62);
+            const unsigned fraction = 62 - (a.exponent - 16383);  // bits below the half's place
+            a.significand = (a.significand & ~((uint64_t{2} << fraction) - 1)) | (uint64_t{1} << fraction);
+            a.significand += source_.Below(3) - 1;
+            a.significand |= kIntegerBit;
+            break;
+        }
+        case 1:
+            // Next to 2^63 on either side, and to -2^63.
+            a = {source_.Below(2) == 0, static_cast<uint16_t>(16383 + 62 + source_.Below(2)),
+                 source_.Below(2) == 0 ? ~uint64_t{0} - source_.Below(4) : kIntegerBit + source_.Below(4)};
+            break;
+        case 2:
+            a = source_.Normal(16383 - 70, 16383 + 70);
+            break;
+        default:
+            a = source_.Any();
+            break;
+        }
+        const int64_t native = RoundToInteger(NativeExtended::FromBits(a));
+        const int64_t soft = RoundToInteger(SoftExtended::FromBits(a));
+        differences.Check(native == soft, [&] {
+            return Show(a) + ": x87 " + std::to_string(native) + ", soft " + std::to_string(soft);
+        });
+    }
+}
+
 }  // namespace
