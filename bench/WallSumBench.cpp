@@ -1,5 +1,6 @@
 // The wall sum's time per pass: the literal loop against the fast sum on 1, 2 and all usable
-// threads, at N = 3*10^7 and at the largest N. Run it under `taskset -c 0,1` for two cores.
+// threads and against SumWalls (which chooses between them), from N = 2^18 to the largest N, with
+// the build's extended type. Run it under `taskset -c 0,1` for two cores.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,12 @@ void Literal(benchmark::State& state, int32_t n)
     Report(state, n);
 }
 
+void Chosen(benchmark::State& state, int32_t n)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SumWalls(n, kH, kT, kR));
+    Report(state, n);
+}
+
 void Fast(benchmark::State& state, int32_t n, int threads)
 {
     for (auto _ : state) benchmark::DoNotOptimize(SumWallsFast(n, kH, kT, kR, threads, kWallSumChunkPasses));
@@ -49,7 +56,7 @@ int main(int argc, char** argv)
         int repetitions;
     };
     // The largest N takes about a minute for the literal loop: once.
-    for (const Size size : {Size{30000000, 5}, Size{2147483647, 1}}) {
+    for (const Size size : {Size{1 << 18, 21}, Size{1000000, 11}, Size{30000000, 5}, Size{2147483647, 1}}) {
         const std::string n = std::to_string(size.n);
         auto tune = [&](benchmark::internal::Benchmark* b) {
             b->Iterations(1)->Repetitions(size.repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -59,6 +66,7 @@ int main(int argc, char** argv)
         for (const int threads : {1, 2, all})
             tune(benchmark::RegisterBenchmark(("Fast/N:" + n + "/threads:" + std::to_string(threads)).c_str(), Fast,
                                               size.n, threads));
+        tune(benchmark::RegisterBenchmark(("SumWalls/N:" + n).c_str(), Chosen, size.n));
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

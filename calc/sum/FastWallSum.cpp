@@ -181,6 +181,9 @@ Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, in
     // No more threads than rounds could keep busy.
     const int64_t useful = std::max<int64_t>(1, n / blockPasses_);
     const int wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::min<int64_t>(useful, 1024)));
+    // Alone, the calling thread summarises one block at a time for the binade the sum is in: a
+    // longer chunk would be summarised for the old binade past a crossing and again for the new.
+    if (wanted == 1) maxChunk_ = blockPasses_;
 
     // Many chunks per thread, claimed as they come: a thread the system holds back takes fewer,
     // and a binade crossing summarises little of its chunk again. Everything is allocated before

@@ -7,5 +7,5 @@
 #include "calc/sum/WallSumResult.h"
 
 // What the calculation calls: the same bits as SumWallsLiteral (LiteralWallSum.h), by whichever
-// way is fastest.
+// way is fastest for n and the usable CPUs (never slower than the literal loop).
 WallSum SumWalls(int32_t n, double h, double t, double r);

@@ -250,19 +250,39 @@ TEST(FastWallSum, MatchesLiteralOnRandomInputs)
     }
 }
 
+// SumWalls chooses the literal loop, the scheme on one thread or on several by N and the usable
+// CPUs: on one CPU and on all of them, around the points where its choice changes.
 TEST(FastWallSum, SumWallsMatchesLiteralAroundItsSwitch)
 {
     const Input inputs[] = {
+        {(1 << 13) - 1, 1, 1, 1},
+        {1 << 13, 1, 1, 1},
+        {9999, 2, 0.01, 1},
+        {10000, 2, 0.01, 1},
+        {(1 << 15) - 1, 2, 0.01, 1},
+        {1 << 15, 2, 0.01, 1},
         {(1 << 18) - 1, 1, 1, 1},
         {1 << 18, 1, 1, 1},
         {1000003, 2, 0.01, 1},
         {1000003, 1, kDoubleTie32, 0},
         {3000000, 1e298, 1, 1},
     };
-    for (const Input& in : inputs) {
-        SCOPED_TRACE(Describe(in));
-        ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWalls(in.n, in.h, in.t, in.r));
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    for (const cpu_set_t* cpus : {&one, &saved}) {
+        ASSERT_EQ(sched_setaffinity(0, sizeof *cpus, cpus), 0);
+        SCOPED_TRACE("usable CPUs " + std::to_string(UsableCpuCount()));
+        for (const Input& in : inputs) {
+            SCOPED_TRACE(Describe(in));
+            ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWalls(in.n, in.h, in.t, in.r));
+        }
     }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 std::string Outcome(const std::string& n, const std::string& h, const std::string& density, const std::string& t,
