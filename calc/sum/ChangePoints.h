@@ -6,9 +6,11 @@
 //   j_K = ceil(((K - 1/2 - offset) / slope)^2),
 // the first pass whose nearest integer is K. The j_K of different K do not depend on one another,
 // so a block of them is computed in one vector loop. A candidate is only a guess (its own
-// roundings are not analysed); what counts is the check beside it: y(j_K - 1) is decided as at
-// most K - 1 and y(j_K) as at least K, each by the filter's own evaluation and band, one-sided.
-// Why the checks at the ends of a run settle every pass between them: UnitRuns.h.
+// roundings are not analysed); what counts is the check beside it, by the filter's own evaluation
+// at j_K and its band: y(j_K) is decided as at least K, and y(j_K) less a lower bound on the real
+// term's step from j_K - 1 to j_K is decided as at most K - 1, so that pass j_K - 1 is, by the
+// model's real term, below the band around K - 1/2. Why the checks at the ends of a run settle
+// every pass between them: UnitRuns.h.
 
 #include <cstdint>
 
@@ -19,7 +21,7 @@
 constexpr int kChangeBlock = 64;
 
 struct ChangePointBlock {
-    // j_K for K = firstCount + v, clamped into [1, last + 1].
+    // j_K for K = firstCount + v where checked, else a guess, maybe far beyond the last pass.
     alignas(64) int64_t pass[kChangeBlock];
     // Nonzero where both checks hold, j_K follows the one before (the start for the first) and
     // lies at most at last.
@@ -30,7 +32,8 @@ struct ChangePointBlock {
 struct ChangePointTerms {
     TermModel model;  // with a positive slope
     double inverseSlope = 0;
-    double edge = 0;  // the band's (TermBand)
+    double edge = 0;      // the band's (TermBand)
+    double slopeLow = 0;  // at most the real slope, or 0
 };
 
 ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& band);

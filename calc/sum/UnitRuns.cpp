@@ -10,11 +10,12 @@
 namespace {
 
 // One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
-// alone or by the exact term; `next` is the first pass not taken yet.
+// alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
+// not behind references, so that they stay in registers.
 template <class X>
 class Walk {
 public:
-    Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, RunGrowth& growth, PassShares& shares)
+    Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const RunGrowth& growth, const PassShares& shares)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), next(first)
     {
     }
@@ -72,10 +73,60 @@ public:
 
     const RunTerms<X>& terms_;
     const int64_t limit_;
-    RunGrowth& growth_;
-    PassShares& shares_;
+    RunGrowth growth_;
+    PassShares shares_;
     int64_t next;
 };
+
+// The passes walk.next .. last, until the limit stops them.
+template <class X>
+void WalkStretch(Walk<X>& walk, int64_t last)
+{
+    const RunTerms<X>& terms = walk.terms_;
+    int64_t count;  // the count of the run that starts at walk.next
+    // A start and an end the model decides: the passes before and after are taken one by one.
+    while (walk.next <= last && !walk.Decided(walk.next, count)) {
+        if (!walk.Single()) return;
+    }
+    int64_t end = last;
+    int64_t lastCount = 0;
+    while (end >= walk.next && !walk.Decided(end, lastCount)) --end;
+
+    ChangePointBlock block;
+    while (walk.next <= end && count < lastCount) {
+        const int64_t firstCount = count + 1;
+        FindChangePoints(terms.change, firstCount, walk.next, end, block);
+        const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
+        int64_t v = 0;
+        while (v < counts) {
+            const int64_t change = block.pass[v];
+            if (block.checked[v] && change > walk.next) {
+                // The run up to the change holds count units a pass; the next starts checked.
+                if (!walk.Run(change, count)) return;
+                count = firstCount + v;
+                ++v;
+                continue;
+            }
+            // The change from count to count + 1 by its neighbourhood: the run ends at the last
+            // pass the model decides as at most count (a pass before the run's start leaves it
+            // empty); after it, passes one by one up to the first the model decides as more.
+            const int64_t up = count + 1;
+            int64_t runEnd = std::clamp(change, walk.next + 1, end + 1) - 1;
+            while (runEnd >= walk.next && !(walk.Units(runEnd) - static_cast<double>(count) < terms.band.edge)) --runEnd;
+            if (!walk.Run(runEnd + 1, count)) return;
+            int64_t reached;
+            while (!(walk.Decided(walk.next, reached) && reached >= up)) {
+                if (!walk.Single()) return;
+            }
+            count = reached;
+            v = count + 1 - firstCount;
+        }
+    }
+    // The last run, up to the decided end, then the passes after it one by one.
+    if (walk.next <= end && !walk.Run(end + 1, count)) return;
+    while (walk.next <= last && walk.Single()) {
+    }
+}
 
 }  // namespace
 
@@ -93,50 +144,9 @@ int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64
                     PassShares& shares)
 {
     Walk<X> walk(terms, first, limit, growth, shares);
-    int64_t count;  // the count of the run that starts at walk.next
-    // A start and an end the model decides: the passes before and after are taken one by one.
-    while (walk.next <= last && !walk.Decided(walk.next, count)) {
-        if (!walk.Single()) return walk.next - first;
-    }
-    int64_t end = last;
-    int64_t lastCount = 0;
-    while (end >= walk.next && !walk.Decided(end, lastCount)) --end;
-
-    ChangePointBlock block;
-    while (walk.next <= end && count < lastCount) {
-        const int64_t firstCount = count + 1;
-        FindChangePoints(terms.change, firstCount, walk.next, end, block);
-        const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
-        int64_t v = 0;
-        while (v < counts) {
-            const int64_t change = block.pass[v];
-            if (block.checked[v] && change > walk.next) {
-                // The run up to the change holds count units a pass; the next starts checked.
-                if (!walk.Run(change, count)) return walk.next - first;
-                count = firstCount + v;
-                ++v;
-                continue;
-            }
-            // The change from count to count + 1 by its neighbourhood: the run ends at the last
-            // pass the model decides as at most count (a pass before the run's start leaves it
-            // empty); after it, passes one by one up to the first the model decides as more.
-            const int64_t up = count + 1;
-            int64_t runEnd = std::clamp(change, walk.next + 1, end + 1) - 1;
-            while (runEnd >= walk.next && !(walk.Units(runEnd) - static_cast<double>(count) < terms.band.edge)) --runEnd;
-            if (!walk.Run(runEnd + 1, count)) return walk.next - first;
-            int64_t reached;
-            while (!(walk.Decided(walk.next, reached) && reached >= up)) {
-                if (!walk.Single()) return walk.next - first;
-            }
-            count = reached;
-            v = count + 1 - firstCount;
-        }
-    }
-    // The last run, up to the decided end, then the passes after it one by one.
-    if (walk.next <= end && !walk.Run(end + 1, count)) return walk.next - first;
-    while (walk.next <= last) {
-        if (!walk.Single()) break;
-    }
+    WalkStretch(walk, last);
+    growth = walk.growth_;
+    shares = walk.shares_;
     return walk.next - first;
 }
 
