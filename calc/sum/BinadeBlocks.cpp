@@ -1,27 +1,32 @@
 #include "calc/sum/BinadeBlocks.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
+#include "calc/sum/TermBatches.h"
 
 namespace {
 
-// The q of the passes of one block, in order, from each pass's m (the term in units of u/2048,
-// rounded to nearest even), and the block's summary from them.
+// The q of the passes of one block, in order, from each pass's m (the term in units of u / 2^g,
+// rounded to nearest even) or, where the filter decides it, from the model, and the block's
+// summary from them.
 class BlockGrowth {
 public:
+    explicit BlockGrowth(int shift) : shift_(shift), half_(int64_t{1} << (shift - 1)) {}
+
     [[gnu::always_inline]] void AddExact(int64_t m)
     {
         negatives_ |= static_cast<uint64_t>(m);
         positives_ |= 0 - static_cast<uint64_t>(m);
-        const int64_t whole = m >> 11;  // floor(m / 2048)
-        const int64_t rest = m & 2047;
-        int64_t q = whole + ((rest + 1023) >> 11);  // up above the half
-        // An exact tie goes to the even sum, M + whole. Rare (one pass in about 2048), so a
-        // branch keeps the parity off the loop's critical path.
-        if (rest == 1024) [[unlikely]] {
+        const int64_t whole = m >> shift_;  // floor(m / 2^g)
+        const int64_t rest = m & (2 * half_ - 1);
+        int64_t q = whole + ((rest + half_ - 1) >> shift_);  // up above the half
+        // An exact tie goes to the even sum, M + whole. Rare (one pass in about 2^g), so a branch
+        // keeps the parity off the loop's critical path.
+        if (rest == half_) [[unlikely]] {
             const int64_t up = (even_ ^ whole) & 1;
             const int64_t oddUp = (~(even_ + oddLead_) ^ whole) & 1;
             q += up;
@@ -30,10 +35,19 @@ public:
         even_ += q;
     }
 
+    // Decided passes: round(term / u) each, the same for either start, of the sign the filter
+    // proved for their terms (away from zero: none negative).
+    void AddDecided(int64_t units, bool away)
+    {
+        (away ? positives_ : negatives_) |= uint64_t{1} << 63;
+        even_ += units;
+    }
+
     BinadeBlock Summary() const
     {
-        // Each q is floor(m/2048) or one more, so with terms of one sign the growth is monotone and
-        // the passes' M + floor(m/2048) lie between the block's ends; mixed signs are not summarised.
+        // Each q is floor(m / 2^g) or one more, so with terms of one sign the growth is monotone
+        // and the passes' M + floor(m / 2^g) lie between the block's ends; mixed signs are not
+        // summarised.
         BinadeBlock block;
         block.growth[0] = even_;
         block.growth[1] = even_ + oddLead_;
@@ -51,6 +65,8 @@ public:
     }
 
 private:
+    int shift_;
+    int64_t half_;
     int64_t even_ = 0;       // growth so far for an even start
     int64_t oddLead_ = 0;    // how far an odd start is ahead of it: 0 before the first tie, then +-1
     uint64_t negatives_ = 0; // sign bit set once a term was negative
@@ -83,26 +99,166 @@ private:
 };
 #endif
 
+// The filter's share of the exact kernel's work: it is taken where its band is expected to hold
+// less than this share of the passes. The x87 kernel costs about 4 ns a pass, the batches 0.3 to
+// 0.8 ns and a batch with a pass in the band 16 single evaluations; the software type's exact
+// pass costs about ten times the x87 one.
+template <class X>
+constexpr double kMaxBandShare = 0.75;
+#if CYLMASS_EXTENDED_IS_X87
+template <>
+constexpr double kMaxBandShare<X87Register> = 0.25;
+#endif
+
+FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t from, int64_t to, double maxShare)
+{
+    FilterPlan plan;
+    plan.from = from;
+    plan.to = to;
+    if (!doublesNearest || !model.covered || from < kTermBatch || to < from) return plan;
+    const int sign = TermSign(model, from, to);
+    if (sign == 0) return plan;
+    // Every value, with the band's width and the batches' increments, far below 2^51.
+    const double largest = std::fabs(model.slope) * std::sqrt(static_cast<double>(to)) + std::fabs(model.offset);
+    if (!(largest < kMaxFilteredUnits)) return plan;
+    plan.halfWidth = BatchHalfWidth(model, from, to);
+    if (!(2 * plan.halfWidth < maxShare)) return plan;
+    plan.band = BandFor(TermBound(model, to));
+    plan.away = sign > 0;
+    plan.active = true;
+    return plan;
+}
+
+// The exact steps' q without the tie's parity, and whether the pass is an exact tie.
+struct ExactUnits {
+    int64_t nearest;
+    bool tie;
+};
+
+ExactUnits ExactNearest(int64_t m, int shift)
+{
+    const int64_t half = int64_t{1} << (shift - 1);
+    const int64_t rest = m & (2 * half - 1);
+    return {(m >> shift) + (rest > half ? 1 : 0), rest == half};
+}
+
+// The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
+// filter compared with the pass's exact steps.
+template <bool kChecked, class X>
+void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses, BinadeBlock* out,
+               FilterCheck* check)
+{
+    const WallPassConstants<X> c = terms.scaled;
+    const TermModel& model = terms.model;
+    const int64_t last = first + passes - 1;
+    const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
+                                ? terms.plan
+                                : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
+    const auto exactM = [&](int64_t i) { return RoundToInteger(WallTerm(X::FromInt(i), c)); };
+    // With the check: the model's distance to the literal term against its bound, and a decision
+    // against the exact steps.
+    const auto checkDeviation = [&](int64_t i) {
+        const X literal = WallTerm(X::FromInt(i), c) *
+                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
+        double deviation = 0;
+        AddTermToSum(X::FromDouble(TermUnits(model, static_cast<double>(i))) - literal, deviation);
+        check->worstShare = std::fmax(check->worstShare, std::fabs(deviation) / TermBound(model, last));
+    };
+    const auto checkDecision = [&](int64_t i, int64_t units) {
+        const ExactUnits exact = ExactNearest(exactM(i), terms.shift);
+        if (exact.tie || exact.nearest != units) ++check->mismatches;
+        checkDeviation(i);
+    };
+    // One pass the batches left: the model's own evaluation, else the exact steps.
+    const auto single = [&](int64_t i, BlockGrowth& growth) {
+        const double y = TermUnits(model, static_cast<double>(i));
+        const double nearest = NearestUnits(y);
+        if (Decides(plan.band, y, nearest)) {
+            const int64_t units = static_cast<int64_t>(nearest);
+            growth.AddDecided(units, plan.away);
+            if constexpr (kChecked) {
+                ++check->single;
+                checkDecision(i, units);
+            }
+        } else {
+            growth.AddExact(exactM(i));
+            if constexpr (kChecked) ++check->exact;
+        }
+    };
+
+    PassNumbers<X> numbers(first);
+    int64_t i = first;
+    for (int64_t done = 0; done < passes; done += blockPasses) {
+        const int64_t len = std::min(blockPasses, passes - done);
+        BlockGrowth growth(terms.shift);
+        if (!plan.active) {
+            for (int64_t j = 0; j < len; ++j) {
+                growth.AddExact(RoundToInteger(WallTerm(numbers.Value(), c)));
+                numbers.Next();
+            }
+            if constexpr (kChecked) check->exact += len;
+        } else {
+            const int batches = static_cast<int>(len / kTermBatch);
+            int64_t units[kMaxTermBatches];
+            bool decided[kMaxTermBatches];
+            DecideBatches(model, plan.halfWidth, i, batches, units, decided);
+            for (int b = 0; b < batches; ++b) {
+                const int64_t from = i + int64_t{kTermBatch} * b;
+                if (decided[b]) {
+                    growth.AddDecided(units[b], plan.away);
+                    if constexpr (kChecked) {
+                        check->batched += kTermBatch;
+                        // The batch gives only its sum: no pass of it may be an exact tie, and
+                        // the sum is the exact steps'.
+                        int64_t sum = 0;
+                        for (int k = 0; k < kTermBatch; ++k) {
+                            const ExactUnits exact = ExactNearest(exactM(from + k), terms.shift);
+                            if (exact.tie) ++check->mismatches;
+                            sum += exact.nearest;
+                            checkDeviation(from + k);
+                        }
+                        if (sum != units[b]) ++check->mismatches;
+                    }
+                } else {
+                    for (int k = 0; k < kTermBatch; ++k) single(from + k, growth);
+                }
+            }
+            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
+        }
+        i += len;
+        *out++ = growth.Summary();
+    }
+}
+
 }  // namespace
+
+template <class X>
+void PlanFilter(BinadeTerms<X>& terms, int64_t from, int64_t to)
+{
+    terms.plan = MakePlan(terms.model, terms.doublesNearest, from, to, kMaxBandShare<X>);
+}
 
 template <class X>
 void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out)
 {
-    const WallPassConstants<X> c = terms.scaled;
-    PassNumbers<X> i(first);
-    for (int64_t done = 0; done < passes; done += blockPasses) {
-        const int64_t len = std::min(blockPasses, passes - done);
-        BlockGrowth growth;
-        for (int64_t j = 0; j < len; ++j) {
-            growth.AddExact(RoundToInteger(WallTerm(i.Value(), c)));
-            i.Next();
-        }
-        *out++ = growth.Summary();
-    }
+    Summarise<false>(terms, first, passes, blockPasses, out, nullptr);
+}
+
+template <class X>
+void CheckBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
+                       BinadeBlock* out, FilterCheck& check)
+{
+    Summarise<true>(terms, first, passes, blockPasses, out, &check);
 }
 
 #if CYLMASS_EXTENDED_IS_X87
+template void PlanFilter(BinadeTerms<X87Register>&, int64_t, int64_t);
 template void SummariseBinadeBlocks(const BinadeTerms<X87Register>&, int64_t, int64_t, int64_t, BinadeBlock*);
+template void CheckBinadeBlocks(const BinadeTerms<X87Register>&, int64_t, int64_t, int64_t, BinadeBlock*,
+                                FilterCheck&);
 #endif
+template void PlanFilter(BinadeTerms<SoftExtended>&, int64_t, int64_t);
 template void SummariseBinadeBlocks(const BinadeTerms<SoftExtended>&, int64_t, int64_t, int64_t, BinadeBlock*);
+template void CheckBinadeBlocks(const BinadeTerms<SoftExtended>&, int64_t, int64_t, int64_t, BinadeBlock*,
+                                FilterCheck&);

@@ -1,24 +1,30 @@
 #pragma once
-// The passes of the wall sum as exact integer steps, while the running sum stays in one binade.
+// The passes of the wall sum as exact integer steps, while the running sum stays on one grid.
 //
-// Let the sum S lie in [2^e, 2^(e+1)) with one sign; it is M units u = 2^(e-52), M in [2^52, 2^53).
-// As long as S + term stays inside that binade, rounding S + term to a 64-bit significand gives
-// S plus the term rounded to a multiple of u/2048 (m of them, ties to even), and rounding that to
-// double adds q units: floor(m/2048), plus one above the half, and in an exact tie plus one when
-// M + floor(m/2048) is odd. The pass is then M += q, an integer step that depends on the sum only
-// through the parity of M in a tie. A block of passes therefore sums to one of two integers, for
-// an even and an odd M at its start, and is exact when every pass of it stays in the binade.
+// Let the sum S lie in [2^e, 2^(e+1)) with one sign; it is M units u, M in [2^p, 2^(p+1)): for a
+// normal sum u = 2^(e-52) and p = 52, for a subnormal one u = 2^-1074 and p = e + 1074. As long
+// as S + term stays inside [2^e, 2^(e+1)), rounding S + term to a 64-bit significand gives S plus
+// the term rounded to a multiple of 2^(e-63) = u / 2^g, g = 63 - p (11 for a normal sum; m of
+// them, ties to even), and rounding that to double adds q units: floor(m / 2^g), plus one above
+// the half, and in an exact tie plus one when M + floor(m / 2^g) is odd. The pass is then M += q,
+// an integer step that depends on the sum only through the parity of M in a tie. A block of
+// passes therefore sums to one of two integers, for an even and an odd M at its start, and is
+// exact when every pass of it stays in the binade.
+//
+// Where the double unit rounds to nearest, a double-precision model of the term decides most
+// passes' q without their exact steps (TermFilter.h); only the passes it cannot decide take them.
 
 #include <cstdint>
 
+#include "calc/sum/TermFilter.h"
 #include "calc/sum/WallPass.h"
 
 // One block's summary for a sum assumed to lie in a given binade with a given sign.
 struct BinadeBlock {
     int64_t growth[2] = {0, 0};  // the sum of q over the block, for an even and an odd M at its start
-    // Bounds on P + floor(m/2048) over the passes, P the growth before the pass (even start; an
-    // odd start differs by at most one). The block is exact for a start M with M + low - 1 > 2^52
-    // and M + high + 1 < 2^53 - 1: then every pass stays strictly inside the binade.
+    // Bounds on P + floor(m / 2^g) over the passes, P the growth before the pass (even start; an
+    // odd start differs by at most one). The block is exact for a start M with M + low - 1 > 2^p
+    // and M + high + 1 < 2^(p+1) - 1: then every pass stays strictly inside the binade.
     int64_t low = 0;
     int64_t high = 0;
 };
@@ -29,34 +35,67 @@ constexpr int64_t kMixedSigns = int64_t{1} << 62;
 // Blocks at most this long cannot wrap their 64-bit integers: every q is at most 2^52 + 1.
 constexpr int64_t kMaxBlockPasses = 1024;
 
-// Whether a block summary holds for a sum of M units at its start.
-inline bool BlockFits(const BinadeBlock& block, int64_t m)
+// The grid's p for a sum in [2^e, 2^(e+1)) (e the unbiased exponent, -1074 .. 1023), and the
+// exponent of its unit.
+inline int GridTop(int e) { return e >= -1022 ? 52 : e + 1074; }
+inline int GridUnitExponent(int e) { return e >= -1022 ? e - 52 : -1074; }
+
+// The smallest p the summaries take: below it the unit's share of the sum is too coarse for the
+// shifts of 64-bit integers (and the terms are about as large as the sum anyway).
+constexpr int kMinGridTop = 12;
+
+// Whether a block summary holds for a sum of M units at its start, on a grid of top p.
+inline bool BlockFits(const BinadeBlock& block, int64_t m, int top = 52)
 {
-    constexpr int64_t kLow = int64_t{1} << 52;
-    constexpr int64_t kHigh = int64_t{1} << 53;
-    return m + block.low - 1 > kLow && m + block.high + 1 < kHigh - 1;
+    const int64_t low = int64_t{1} << top;
+    const int64_t high = int64_t{1} << (top + 1);
+    return m + block.low - 1 > low && m + block.high + 1 < high - 1;
 }
+
+// What the filter does for passes from .. to of one binade, decided from the range's ends.
+struct FilterPlan {
+    int64_t from = 1;
+    int64_t to = 0;          // empty: plan again
+    bool active = false;
+    bool away = true;        // the terms move the sum away from zero
+    double halfWidth = 1;    // the batches' band (TermBatches.h)
+    TermBand band;           // single passes, the model's own evaluation
+};
 
 // The wall term's constants for one binade.
 template <class X>
 struct BinadeTerms {
     // The pass's constants with k = pi*H times 2^(63-e), negated for a negative sum: the term in
-    // units of u/2048 comes out of the pass's last product, exactly, because a power of two does
+    // units of u / 2^g comes out of the pass's last product, exactly, because a power of two does
     // not change the rounding of a product that stays far inside the extended range.
     WallPassConstants<X> scaled;
     // Whether the thread's double unit rounds to nearest (with gradual underflow): only then may a
     // double-precision model of the term decide a pass instead of the exact steps.
     bool doublesNearest = false;
+    int shift = 11;  // g
+    // The term in units for the filter; not covered: every pass takes the exact steps.
+    TermModel model;
+    // Kept for the passes it covers, planned again for others.
+    FilterPlan plan;
 };
 
-// The constants for the binade of the biased double exponent `exponent` (1 .. 2046), of the
-// given sign.
+// Plans the filter for the passes from .. to (a summary of passes inside them reuses the plan).
 template <class X>
-BinadeTerms<X> TermsForBinade(const WallPassConstants<X>& c, int exponent, bool negative, bool doublesNearest)
+void PlanFilter(BinadeTerms<X>& terms, int64_t from, int64_t to);
+
+// The constants for a sum of the given sign in [2^e, 2^(e+1)), e = exponent - 1023: exponent is
+// the biased double exponent for a normal sum (1 .. 2046), below 1 for the binades inside the
+// subnormal range (e >= kMinGridTop - 1074). With the run's parameters, the filter's model too.
+template <class X>
+BinadeTerms<X> TermsForBinade(const WallPassConstants<X>& c, int exponent, bool negative, bool doublesNearest,
+                              const TermParameters* parameters = nullptr)
 {
-    // u/2048 = 2^(e - 63) with e = exponent - 1023; the power of two is built from its fields.
-    const X scale = X::FromBits({negative, static_cast<uint16_t>(16383 + 1086 - exponent), uint64_t{1} << 63});
-    return {{c.radius, c.thickness, c.k * scale}, doublesNearest};
+    const int e = exponent - 1023;
+    // u / 2^g = 2^(e - 63); the power of two is built from its fields.
+    const X scale = X::FromBits({negative, static_cast<uint16_t>(16383 + 63 - e), uint64_t{1} << 63});
+    BinadeTerms<X> terms{{c.radius, c.thickness, c.k * scale}, doublesNearest, 63 - GridTop(e), TermModel{}, FilterPlan{}};
+    if (parameters != nullptr && doublesNearest) terms.model = MakeTermModel(*parameters, GridUnitExponent(e), negative);
+    return terms;
 }
 
 // Summarises the passes first .. first + passes - 1 in blocks of blockPasses (the last may be
@@ -67,3 +106,18 @@ BinadeTerms<X> TermsForBinade(const WallPassConstants<X>& c, int exponent, bool 
 template <class X>
 void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out);
+
+// For the tests: how the filter took the passes of a summary, every decision checked against the
+// pass's exact steps.
+struct FilterCheck {
+    int64_t batched = 0;     // passes decided in batches
+    int64_t single = 0;      // decided one by one
+    int64_t exact = 0;       // left to the exact steps
+    int64_t mismatches = 0;  // decisions the exact steps contradict (an exact tie counts as one)
+    double worstShare = 0;   // the largest |model - literal term / u|, as a share of the bound
+};
+
+// SummariseBinadeBlocks with the check; gives the same summaries.
+template <class X>
+void CheckBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
+                       BinadeBlock* out, FilterCheck& check);

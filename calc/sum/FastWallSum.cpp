@@ -48,7 +48,9 @@ UnitState ThisThreadsUnits()
     return {ExactStepsReady<X>(), DoubleUnitRoundsToNearest()};
 }
 
-// The sign and biased exponent of a normal double.
+// The sign and biased exponent of the binade a nonzero double lies in: for a subnormal one, the
+// binade inside the subnormal range, 2^(e) <= |s| < 2^(e+1) with e = exponent - 1023 below -1022
+// (exponent -51 .. 0), on the grid of unit 2^-1074.
 struct Binade {
     bool negative = false;
     int exponent = 0;
@@ -60,20 +62,34 @@ constexpr uint64_t kFraction = (uint64_t{1} << 52) - 1;
 Binade BinadeOf(double s)
 {
     const uint64_t bits = std::bit_cast<uint64_t>(s);
-    return {(bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7FF)};
+    const int field = static_cast<int>((bits >> 52) & 0x7FF);
+    if (field != 0) return {(bits >> 63) != 0, field};
+    return {(bits >> 63) != 0, 12 - std::countl_zero(bits & kFraction)};
 }
 
-// The sum in units in its last place, M in [2^52, 2^53).
+// Whether a sum's binade is one the block summaries take: a finite nonzero double, and in the
+// subnormal range one of at least 2^kMinGridTop units.
+bool OnGrid(double s)
+{
+    return std::isfinite(s) && s != 0 && BinadeOf(s).exponent >= kMinGridTop - 51;
+}
+
+// The grid's p (BinadeBlocks.h): the sum is M units, 2^p <= M < 2^(p+1).
+int TopOf(Binade binade) { return binade.exponent >= 1 ? 52 : binade.exponent + 51; }
+
+// The sum in units in its last place: M in [2^p, 2^(p+1)).
 int64_t UnitsOf(double s)
 {
-    return static_cast<int64_t>((std::bit_cast<uint64_t>(s) & kFraction) | (kFraction + 1));
+    const uint64_t bits = std::bit_cast<uint64_t>(s);
+    const uint64_t hidden = (bits & ~(uint64_t{1} << 63)) > kFraction ? kFraction + 1 : 0;
+    return static_cast<int64_t>((bits & kFraction) | hidden);
 }
 
 // Built from the fields: the unit itself may be subnormal, M * u is not the way.
 double FromUnits(Binade binade, int64_t m)
 {
-    const uint64_t bits = (uint64_t{binade.negative} << 63) | (static_cast<uint64_t>(binade.exponent) << 52) |
-                          (static_cast<uint64_t>(m) & kFraction);
+    const uint64_t field = binade.exponent >= 1 ? static_cast<uint64_t>(binade.exponent) : 0;
+    const uint64_t bits = (uint64_t{binade.negative} << 63) | (field << 52) | (static_cast<uint64_t>(m) & kFraction);
     return std::bit_cast<double>(bits);
 }
 
@@ -139,6 +155,16 @@ private:
 
     const int64_t n_;  // 64 bits: n + 1 must not wrap at the largest N
     const WallPassConstants<X> constants_;
+    const TermParameters parameters_;  // for the filter's models
+    // Per chunk, its binade's constants and filter plan, kept while the binade stays and its
+    // passes stay inside the plan: the calling thread alone summarises a block at a time.
+    struct alignas(64) Terms {
+        bool valid = false;
+        Binade binade;
+        bool doublesNearest = false;
+        BinadeTerms<X> terms;
+    };
+    mutable std::vector<Terms> terms_;
     const UnitState callerUnits_;  // the calling thread's
     int64_t blockPasses_ = 1;
     int64_t maxChunk_ = 1;
@@ -174,7 +200,9 @@ private:
 
 template <class X>
 Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
-    : n_(n), constants_(MakeWallPassConstants<X>(h, t, r)), callerUnits_(ThisThreadsUnits<X>())
+    : n_(n), constants_(MakeWallPassConstants<X>(h, t, r)),
+      parameters_(MakeTermParameters(h, t, r)),
+      callerUnits_(ThisThreadsUnits<X>())
 {
     blockPasses_ = std::clamp<int64_t>(chunkPasses, 1, kMaxBlockPasses);
     maxChunk_ = std::max(blockPasses_, chunkPasses / blockPasses_ * blockPasses_);
@@ -191,6 +219,7 @@ Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, in
     // its share to the others.
     chunks_.resize(wanted > 1 ? kChunksPerThread * wanted : 1);
     for (Chunk& chunk : chunks_) chunk.blocks.resize(maxChunk_ / blockPasses_);
+    terms_.resize(chunks_.size());
     ready_ = std::make_unique<Ready[]>(chunks_.size());
     workerCount_ = static_cast<size_t>(wanted - 1);
     workers_ = std::make_unique<Worker[]>(workerCount_);
@@ -291,9 +320,19 @@ template <class X>
 void Summation<X>::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock,
                              UnitState units) const noexcept
 {
-    const BinadeTerms<X> terms =
-        TermsForBinade(constants_, chunk.binade.exponent, chunk.binade.negative, units.doublesNearest);
-    SummariseBinadeBlocks(terms, first, passes, blockPasses_, chunk.blocks.data() + firstBlock);
+    Terms& kept = terms_[static_cast<size_t>(&chunk - chunks_.data())];
+    if (!kept.valid || kept.binade != chunk.binade || kept.doublesNearest != units.doublesNearest) {
+        kept.terms =
+            TermsForBinade(constants_, chunk.binade.exponent, chunk.binade.negative, units.doublesNearest, &parameters_);
+        kept.binade = chunk.binade;
+        kept.doublesNearest = units.doublesNearest;
+        kept.valid = true;
+    }
+    const int64_t last = first + passes - 1;
+    // Planned a little beyond the passes, for the next blocks of a chunk summarised block by block:
+    // the bound grows about as the pass number.
+    if (first < kept.terms.plan.from || last > kept.terms.plan.to) PlanFilter(kept.terms, first, last + (last >> 4));
+    SummariseBinadeBlocks(kept.terms, first, passes, blockPasses_, chunk.blocks.data() + firstBlock);
 }
 
 template <class X>
@@ -360,7 +399,8 @@ void Summation<X>::PlanRound()
     // The recent growth as a power of the pass number (like the sum of terms growing as a power of
     // i), if the sum kept its sign and grew; else straight on.
     const long double ratio = static_cast<long double>(sum_) / lastSum_;
-    const bool power = lastSum_ != 0 && ratio > 1 && done > lastPass_ && lastPass_ > 0;
+    // Only later chunks are guessed: alone, the calling thread needs no guess (nor its logarithms).
+    const bool power = chunks > 1 && lastSum_ != 0 && ratio > 1 && done > lastPass_ && lastPass_ > 0;
     const long double exponent =
         power ? std::log(ratio) / std::log(static_cast<long double>(done) / static_cast<long double>(lastPass_)) : 0;
     const long double slope = done > lastPass_ ? (static_cast<long double>(sum_) - lastSum_) / (done - lastPass_) : 0;
@@ -377,11 +417,12 @@ void Summation<X>::PlanRound()
         chunk.binade = now;
         // Later chunks start where the recent growth would take the sum; a wrong guess only costs
         // that chunk's work.
+        if (w == 0) continue;
         const int64_t before = chunk.first - 1;
         const double guess =
             power ? sum_ * std::exp2(power2 * std::log2(static_cast<double>(before) / static_cast<double>(done)))
                   : sum_ + slope2 * static_cast<double>(before - done);
-        if (w > 0 && std::isnormal(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
+        if (OnGrid(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
     }
 }
 
@@ -426,23 +467,25 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
         return Literal(1) ? Step::Replan : Step::Overflow;
     }
     // The sum is not where this chunk assumed it.
-    if (!std::isnormal(sum_) || BinadeOf(sum_) != chunk.binade) return Step::Replan;
+    if (!OnGrid(sum_) || BinadeOf(sum_) != chunk.binade) return Step::Replan;
+    int top = TopOf(chunk.binade);
     int64_t m = UnitsOf(sum_);
     for (int64_t b = 0, done = 0; done < chunk.passes; ++b, done += blockPasses_) {
         const int64_t len = std::min(blockPasses_, chunk.passes - done);
         const BinadeBlock& block = chunk.blocks[b];
-        if (BlockFits(block, m)) {
+        if (BlockFits(block, m, top)) {
             m += block.growth[m & 1];
             next_ += len;
             continue;
         }
         sum_ = FromUnits(chunk.binade, m);
         if (!Literal(len)) return Step::Overflow;
-        if (!std::isnormal(sum_)) return Step::Replan;
+        if (!OnGrid(sum_)) return Step::Replan;
         if (BinadeOf(sum_) != chunk.binade) {
             // A binade crossing: the rest of the chunk again, here, for the new binade, so that the
             // chunks after it (guessed to be there) still count.
             chunk.binade = BinadeOf(sum_);
+            top = TopOf(chunk.binade);
             if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1, callerUnits_);
         }
         m = UnitsOf(sum_);
@@ -454,13 +497,14 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
 template <class X>
 WallSum Summation<X>::Run()
 {
-    // Below the rounds' first length, and while the sum is subnormal, the literal step.
+    // Below the rounds' first length, and while the sum is below the grids the summaries take, the
+    // literal step.
     const int64_t warmUp = 4 * blockPasses_;
     while (next_ <= n_) {
         const double before = sum_;
         const int64_t from = next_;
         const int64_t left = n_ - next_ + 1;
-        if (!(std::isnormal(sum_) || sum_ == 0) || next_ < warmUp) {
+        if (!(OnGrid(sum_) || sum_ == 0) || next_ < warmUp) {
             if (!Literal(std::min(left, blockPasses_))) break;
         } else {
             PlanRound();

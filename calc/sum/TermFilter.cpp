@@ -68,6 +68,13 @@ TermModel MakeTermModel(const ExtendedBits& k, double thickness, double radius, 
     return model;
 }
 
+TermParameters MakeTermParameters(double h, double t, double r)
+{
+    // The software type gives the x87 unit's bits, whatever the build's type.
+    const SoftExtended k = SoftExtended::FromBits(kExtendedPiBits) * SoftExtended::FromDouble(h);
+    return {k.Bits(), t, r};
+}
+
 double TermBound(const TermModel& model, int64_t last)
 {
     if (!model.covered || last < 1) return kInfinity;

@@ -36,6 +36,19 @@ struct TermModel {
 // negativeSum: the sum the passes are added to is negative.
 TermModel MakeTermModel(const ExtendedBits& k, double thickness, double radius, int unitExponent, bool negativeSum);
 
+// A run's parameters as the models need them: k = pi*H rounded to extended, t and R.
+struct TermParameters {
+    ExtendedBits k;
+    double thickness = 0;
+    double radius = 0;
+};
+TermParameters MakeTermParameters(double h, double t, double r);
+
+inline TermModel MakeTermModel(const TermParameters& p, int unitExponent, bool negativeSum)
+{
+    return MakeTermModel(p.k, p.thickness, p.radius, unitExponent, negativeSum);
+}
+
 // The model's value at pass i (exact as a double up to 2^53). Any evaluation of this expression
 // is within the bound, fused multiply-add or not, scalar or vectorised.
 inline double TermUnits(const TermModel& model, double i) { return model.slope * std::sqrt(i) + model.offset; }

@@ -83,6 +83,7 @@ TEST(TermFilter, BoundHoldsAndIsNearlyReached)
         SCOPED_TRACE(Describe(p));
         const double worst = WorstShareOfBound(p, c.first, 20000);
         EXPECT_LE(worst, 1.0);
+        printf("worst %.3f bound %g\n", worst, TermBound(ModelFor(p), c.first + 19999));
     }
 }
 
