@@ -56,6 +56,7 @@ constexpr double kIntegerShift = 0x1p52;
         const double units = TermUnits(model, pass);
         const bool checked = (units - (count - 1) < belowEdge) & (count - units < edge) & (pass > candidate[v]) &
                              (pass <= lastPass);
+        out.units[v] = units;
         out.checked[v] = checked;
         out.pass[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(pass + kIntegerShift) -
                                            std::bit_cast<uint64_t>(kIntegerShift));

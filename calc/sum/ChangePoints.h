@@ -23,6 +23,8 @@ constexpr int kChangeBlock = 64;
 struct ChangePointBlock {
     // j_K for K = firstCount + v where checked, else a guess, maybe far beyond the last pass.
     alignas(64) int64_t pass[kChangeBlock];
+    // The model's value at that pass, as TermUnits gives it.
+    alignas(64) double units[kChangeBlock];
     // Nonzero where both checks hold, j_K follows the one before (the start for the first) and
     // lies at most at last.
     alignas(64) int64_t checked[kChangeBlock];

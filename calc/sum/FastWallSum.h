@@ -27,3 +27,8 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int threads, int64
 // The same with the exact steps in the software type, whatever the build's type: where the x87
 // unit is there too, it gives the x87 literal loop's bits all the same.
 WallSum SumWallsFastSoft(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);
+
+// The passes first .. n (first >= 1) from the sum the passes before them left, as SumWallsFast
+// takes them: for the tests, the far passes without the near ones before them.
+WallSum SumWallsFastFrom(int64_t first, double sum, int32_t n, double h, double t, double r, int threads,
+                         int64_t chunkPasses);

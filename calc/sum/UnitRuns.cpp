@@ -11,19 +11,29 @@ namespace {
 
 // One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
 // alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
-// not behind references, so that they stay in registers.
-template <class X>
+// not behind references, so that they stay in registers. With kChecked, every decision is
+// compared with the pass's exact steps.
+template <bool kChecked, class X>
 class Walk {
 public:
-    Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const RunGrowth& growth, const PassShares& shares)
-        : terms_(terms), limit_(limit), growth_(growth), shares_(shares), next(first)
+    Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const BlockGrowth& growth, const PassShares& shares,
+         RunCheck* check)
+        : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
     {
     }
 
-    double Units(int64_t i) const { return TermUnits(terms_.change.model, static_cast<double>(i)); }
+    // The model at pass i; a walk asks for the same few passes more than once.
+    double Units(int64_t i)
+    {
+        Known& known = known_[i & 3];
+        if (known.pass != i) known = {i, TermUnits(terms_.change.model, static_cast<double>(i))};
+        return known.units;
+    }
+    // The model at pass i, as the change points' loop evaluated it (the same expression).
+    void Know(int64_t i, double units) { known_[i & 3] = {i, units}; }
 
     // Whether the model decides pass i, and as what.
-    bool Decided(int64_t i, int64_t& units) const
+    bool Decided(int64_t i, int64_t& units)
     {
         const double y = Units(i);
         const double nearest = NearestUnits(y);
@@ -34,27 +44,30 @@ public:
     // Pass `next` on its own. False, taking nothing, where it would pass the limit.
     bool Single()
     {
-        int64_t q;
-        int64_t lead = 0;
-        const bool decided = Decided(next, q);
-        if (!decided) {
-            const int64_t m = RoundToInteger(WallTerm(X::FromInt(next), terms_.exact.scaled));
-            const int64_t whole = m >> 11;  // floor(m / 2048)
-            const int64_t rest = m & 2047;
-            q = whole + ((rest + 1023) >> 11);  // up above the half
-            if (rest == 1024) {  // an exact tie goes to the even sum
-                const int64_t up = (growth_.even ^ whole) & 1;
-                const int64_t oddUp = (~(growth_.even + growth_.oddLead) ^ whole) & 1;
-                q += up;
-                lead = oddUp - up;
-            }
+        int64_t units;
+        BlockGrowth after = growth_;
+        const bool decided = Decided(next, units);
+        if (decided) {
+            after.AddDecided(units, true);
+        } else {
+            after.AddExact(ExactM(next));
         }
-        if (q > limit_ - growth_.even) return false;
-        growth_.even += q;
-        growth_.oddLead += lead;
+        if (after.Even() > limit_) return false;
+        if constexpr (kChecked) {
+            if (decided) Check(next, next + 1, units);
+        }
+        growth_ = after;
         ++(decided ? shares_.filtered : shares_.exact);
         ++next;
         return true;
+    }
+
+    // The passes next .. end - 1, known to add `added` units in all and to fit the limit.
+    void Runs(int64_t end, int64_t added)
+    {
+        growth_.AddDecided(added, true);
+        shares_.runs += end - next;
+        next = end;
     }
 
     // The passes next .. end - 1, which add `units` each. False, taking as many as fit, where
@@ -62,10 +75,11 @@ public:
     bool Run(int64_t end, int64_t units)
     {
         int64_t count = end - next;
-        const int64_t room = limit_ - growth_.even;
+        const int64_t room = limit_ - growth_.Even();
         const bool fits = units * count <= room;  // no wrap: RunsCover
         if (!fits) count = units > 0 ? room / units : count;
-        growth_.even += units * count;
+        if constexpr (kChecked) Check(next, next + count, units);
+        growth_.AddDecided(units * count, true);
         shares_.runs += count;
         next += count;
         return fits;
@@ -73,17 +87,38 @@ public:
 
     const RunTerms<X>& terms_;
     const int64_t limit_;
-    RunGrowth growth_;
+    BlockGrowth growth_;
     PassShares shares_;
+    RunCheck* check_;
     int64_t next;
+    struct Known {
+        int64_t pass = 0;  // none
+        double units = 0;
+    } known_[4];
+
+    int64_t ExactM(int64_t i) const { return RoundToInteger(WallTerm(X::FromInt(i), terms_.exact->scaled)); }
+
+    // Each pass from .. end - 1 has exactly `units` by its exact steps, and none is a tie.
+    void Check(int64_t from, int64_t end, int64_t units)
+    {
+        const int shift = terms_.exact->shift;
+        const int64_t half = int64_t{1} << (shift - 1);
+        for (int64_t i = from; i < end; ++i) {
+            const int64_t m = ExactM(i);
+            const int64_t rest = m & (2 * half - 1);
+            const int64_t nearest = (m >> shift) + (rest > half ? 1 : 0);
+            if (rest == half || nearest != units) ++check_->mismatches;
+            ++check_->checked;
+        }
+    }
 };
 
 // The passes walk.next .. last, until the limit stops them.
-template <class X>
-void WalkStretch(Walk<X>& walk, int64_t last)
+template <bool kChecked, class X>
+void WalkStretch(Walk<kChecked, X>& walk, int64_t last)
 {
     const RunTerms<X>& terms = walk.terms_;
-    int64_t count;  // the count of the run that starts at walk.next
+    int64_t count = 0;  // the count of the run that starts at walk.next
     // A start and an end the model decides: the passes before and after are taken one by one.
     while (walk.next <= last && !walk.Decided(walk.next, count)) {
         if (!walk.Single()) return;
@@ -99,18 +134,31 @@ void WalkStretch(Walk<X>& walk, int64_t last)
         const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
         int64_t v = 0;
         while (v < counts) {
-            const int64_t change = block.pass[v];
-            if (block.checked[v] && change > walk.next) {
-                // The run up to the change holds count units a pass; the next starts checked.
-                if (!walk.Run(change, count)) return;
+            // The checked changes in a row, their runs summed here in registers: the run up to
+            // each change holds count units a pass, the next starts checked.
+            int64_t next = walk.next, added = 0;
+            const int64_t room = walk.limit_ - walk.growth_.Even();
+            while (v < counts && block.checked[v] && block.pass[v] > next) {
+                const int64_t add = count * (block.pass[v] - next);  // no wrap: RunsCover
+                if (add > room - added) break;
+                if constexpr (kChecked) walk.Check(next, block.pass[v], count);
+                added += add;
+                next = block.pass[v];
                 count = firstCount + v;
                 ++v;
-                continue;
+            }
+            walk.Runs(next, added);
+            if (v == counts) break;
+            const int64_t change = block.pass[v];
+            if (block.checked[v] && change > walk.next) {
+                walk.Run(change, count);  // as far as the limit lets it
+                return;
             }
             // The change from count to count + 1 by its neighbourhood: the run ends at the last
             // pass the model decides as at most count (a pass before the run's start leaves it
             // empty); after it, passes one by one up to the first the model decides as more.
             const int64_t up = count + 1;
+            if (change > walk.next && change <= end) walk.Know(change, block.units[v]);
             int64_t runEnd = std::clamp(change, walk.next + 1, end + 1) - 1;
             while (runEnd >= walk.next && !(walk.Units(runEnd) - static_cast<double>(count) < terms.band.edge)) --runEnd;
             if (!walk.Run(runEnd + 1, count)) return;
@@ -139,18 +187,72 @@ bool RunsCover(const TermModel& model, const TermBand& band, int64_t first, int6
     return most < kMaxFilteredUnits && most * static_cast<double>(last - first + 1) < 0x1p62;
 }
 
-template <class X>
-int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, RunGrowth& growth,
-                    PassShares& shares)
+template <bool kChecked, class X>
+int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth& growth,
+            PassShares& shares, RunCheck* check)
 {
-    Walk<X> walk(terms, first, limit, growth, shares);
+    Walk<kChecked, X> walk(terms, first, limit, growth, shares, check);
     WalkStretch(walk, last);
     growth = walk.growth_;
     shares = walk.shares_;
     return walk.next - first;
 }
 
+template <class X>
+int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth& growth,
+                    PassShares& shares, RunCheck* check)
+{
+    if (check != nullptr) return Sum<true>(terms, first, last, limit, growth, shares, check);
+    return Sum<false>(terms, first, last, limit, growth, shares, nullptr);
+}
+
+template <class X>
+void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, int64_t segments, BinadeBlock* out,
+                       int64_t* lengths)
+{
+    // Far above any growth a binade holds, far below a wrap.
+    constexpr int64_t kCap = int64_t{1} << 60;
+    int64_t from = first;
+    for (int64_t s = 0; s < segments; ++s) {
+        const int64_t len = (passes * (s + 1)) / segments - (from - first);
+        BlockGrowth growth(terms.exact->shift);
+        PassShares shares;
+        BinadeBlock block;
+        if (Sum<false>(terms, from, from + len - 1, kCap, growth, shares, nullptr) == len) {
+            block = growth.Summary();
+        } else {
+            block.low = -kMixedSigns;  // no start fits
+            block.high = kMixedSigns;
+        }
+        out[s] = block;
+        lengths[s] = len;
+        from += len;
+    }
+}
+
+template <class X>
+int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int top, int64_t& m)
+{
+    const int64_t low = int64_t{1} << top;
+    const int64_t high = int64_t{1} << (top + 1);
+    // As BlockFits asks of every pass (the terms are positive): m - 1 > 2^p at the start, and
+    // m + growth + 1 < 2^(p+1) - 1 after each pass. The growth starts at m's parity, for the tie
+    // rule's even sum.
+    if (m - 1 <= low) return 0;
+    const int64_t parity = m & 1;
+    BlockGrowth growth(terms.exact->shift);
+    growth.AddDecided(parity, true);
+    PassShares shares;
+    const int64_t taken = Sum<false>(terms, first, last, high - 3 - m + parity, growth, shares, nullptr);
+    m += growth.Even() - parity;
+    return taken;
+}
+
+#define CYLMASS_UNIT_RUNS_FOR(X)                                                                                   \
+    template int64_t SumUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BlockGrowth&, PassShares&, RunCheck*); \
+    template void SummariseUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BinadeBlock*, int64_t*);           \
+    template int64_t WalkUnitRuns(const RunTerms<X>&, int64_t, int64_t, int, int64_t&);
 #if CYLMASS_EXTENDED_IS_X87
-template int64_t SumUnitRuns(const RunTerms<X87Register>&, int64_t, int64_t, int64_t, RunGrowth&, PassShares&);
+CYLMASS_UNIT_RUNS_FOR(X87Register)
 #endif
-template int64_t SumUnitRuns(const RunTerms<SoftExtended>&, int64_t, int64_t, int64_t, RunGrowth&, PassShares&);
+CYLMASS_UNIT_RUNS_FOR(SoftExtended)

@@ -11,6 +11,7 @@
 #include "base/NumericEnvironment.h"
 #include "calc/extended/Extended.h"
 #include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/BlockGrowth.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/TermFilter.h"
 #include "calc/sum/UnitRuns.h"
@@ -72,21 +73,23 @@ Literal LiteralPasses(const Stretch& s, int64_t m)
     return literal;
 }
 
+// The binade's terms and the runs' for the stretch (which point to them: not to be copied).
 struct Runs {
-    RunTerms<ExactPassType> terms;
-    bool covered = false;
-};
+    explicit Runs(const Stretch& s)
+        : parameters(MakeTermParameters(s.h, s.t, s.r)),
+          binade(TermsForBinade(MakeWallPassConstants<ExactPassType>(s.h, s.t, s.r), s.unitExponent + 52 + 1023, s.h < 0,
+                                true, &parameters)),
+          terms(MakeRunTerms(binade, s.first + s.passes - 1)),
+          covered(RunsCover(binade.model, terms.band, s.first, s.first + s.passes - 1))
+    {
+    }
+    Runs(const Runs&) = delete;
 
-Runs RunsFor(const Stretch& s)
-{
-    const WallPassConstants<ExactPassType> constants = MakeWallPassConstants<ExactPassType>(s.h, s.t, s.r);
-    const TermModel model =
-        MakeTermModel((ExtendedPi() * Extended::FromDouble(s.h)).Bits(), s.t, s.r, s.unitExponent, s.h < 0);
-    const int64_t last = s.first + s.passes - 1;
-    Runs runs{MakeRunTerms(TermsForBinade(constants, s.unitExponent + 52 + 1023, s.h < 0, true), model, last)};
-    runs.covered = RunsCover(model, runs.terms.band, s.first, last);
-    return runs;
-}
+    const TermParameters parameters;
+    const BinadeTerms<ExactPassType> binade;
+    const RunTerms<ExactPassType> terms;
+    const bool covered;
+};
 
 // The unit of a sum that has grown over `first` passes, shifted by `shift` binades.
 int RealisticUnit(double h, double t, double r, int64_t first, int shift)
@@ -131,11 +134,12 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
     };
     for (const Stretch& s : stretches) {
         SCOPED_TRACE(Describe(s));
-        const Runs runs = RunsFor(s);
+        const Runs runs(s);
         ASSERT_TRUE(runs.covered);
-        RunGrowth growth;
+        BlockGrowth growth(11);
         PassShares shares;
         ASSERT_EQ(SumUnitRuns(runs.terms, s.first, s.first + s.passes - 1, kHigh, growth, shares), s.passes);
+        const BinadeBlock summary = growth.Summary();
         EXPECT_EQ(shares.runs + shares.filtered + shares.exact, s.passes);
         EXPECT_GT(shares.runs, s.passes / 2);
         int ties = 0;
@@ -143,7 +147,7 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
             const Literal literal = LiteralPasses(s, start);
             int64_t grown = 0;
             for (const int64_t q : literal.growth) grown += q;
-            EXPECT_EQ(grown, growth.even + (start & 1) * growth.oddLead) << "start " << start;
+            EXPECT_EQ(grown, summary.growth[start & 1]) << "start " << start;
             ties += literal.ties;
         }
         if (s.first == 1073741824 && s.unitExponent == RealisticUnit(2, 0.01, 1, 1073741824, 0)) {
@@ -158,7 +162,7 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
 TEST_F(UnitRunsTest, ChangePointOnAPassItself)
 {
     const Stretch s{2, 0.01, 1, 1418114375 - 3000, 6000, 41 - 52};
-    const Runs runs = RunsFor(s);
+    const Runs runs(s);
     const TermModel& model = runs.terms.change.model;
     EXPECT_EQ(TermUnits(model, 1418114375.0), 9691600.5);
     ChangePointBlock block;
@@ -172,7 +176,7 @@ TEST_F(UnitRunsTest, ChangePointOnAPassItself)
 TEST_F(UnitRunsTest, StopsBeforeThePassThatWouldPassTheLimit)
 {
     const Stretch s = Around(2, 0.01, 1, 1073741824, 100000);
-    const Runs runs = RunsFor(s);
+    const Runs runs(s);
     ASSERT_TRUE(runs.covered);
     const Literal literal = LiteralPasses(s, kLow + 6);
     std::vector<int64_t> before{0};  // the growth before each pass, and after the last
@@ -186,12 +190,12 @@ TEST_F(UnitRunsTest, StopsBeforeThePassThatWouldPassTheLimit)
         if (literal.growth[pass] != literal.growth[pass - 1]) limits.push_back(before[pass + 1] - 1);
     }
     for (const int64_t limit : limits) {
-        RunGrowth growth;
+        BlockGrowth growth(11);
         PassShares shares;
         const int64_t taken = SumUnitRuns(runs.terms, s.first, s.first + s.passes - 1, limit, growth, shares);
         ASSERT_GE(taken, 0);
         ASSERT_LT(taken, s.passes);
-        EXPECT_EQ(growth.even, before[taken]) << "limit " << limit;
+        EXPECT_EQ(growth.Even(), before[taken]) << "limit " << limit;
         EXPECT_LE(before[taken], limit);
         EXPECT_GT(before[taken + 1], limit) << "limit " << limit;
     }
