@@ -25,10 +25,12 @@ constexpr size_t kWorkerStack = size_t{256} << 10;
 // Runs of equal units take over from the filter where the units change on fewer than this share
 // of the passes: a change costs about 3.5 ns, a pass through the filter's batches about 0.5.
 constexpr double kRunsFromChangeRate = 0.15;
-// A chunk of runs is planned to hold about this many changes, in stretches of at least
+// A chunk of runs is planned to hold about as many changes as a chunk of the filter holds passes
+// (a change costs about as much as a batch of the filter's passes): alone, a round costs a plan;
+// shared, a round needs enough chunks to keep every thread busy. Its stretches hold at least
 // kSegmentChanges (each costs a few evaluations of its own; at a binade crossing, one is walked).
-constexpr int64_t kAloneRunChanges = int64_t{1} << 16;
-constexpr int64_t kSharedRunChanges = int64_t{1} << 13;
+constexpr int64_t kAloneChunkChangesPerPass = 1;
+constexpr int64_t kSharedChunkChangesPerPass = 8;
 constexpr double kSegmentChanges = 1024;
 
 // What a thread's units allow: the exact steps at all (the x87 unit's state; the software type
@@ -258,7 +260,8 @@ Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, in
         chunk.lengths.resize(chunk.blocks.size());
     }
     // Alone, long chunks (a round costs a plan); shared, enough of them to keep every thread busy.
-    chunkChanges_ = chunks_.size() == 1 ? kAloneRunChanges : kSharedRunChanges;
+    chunkChanges_ = std::max<int64_t>(
+        16, chunkPasses / (chunks_.size() == 1 ? kAloneChunkChangesPerPass : kSharedChunkChangesPerPass));
     terms_.resize(chunks_.size());
     ready_ = std::make_unique<Ready[]>(chunks_.size());
     workerCount_ = static_cast<size_t>(wanted - 1);

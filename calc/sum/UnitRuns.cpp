@@ -9,13 +9,20 @@
 
 namespace {
 
+// How a walk takes its passes: to a limit, each pass's growth known as it is taken; for a
+// summary, far from any limit, the exact passes gathered and taken a few at a time (their square
+// roots then overlap, the parity of each tie still the sum's at its place); or checked.
+enum class WalkMode { kToLimit, kSummary, kChecked };
+
 // One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
 // alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
-// not behind references, so that they stay in registers. With kChecked, every decision is
-// compared with the pass's exact steps.
-template <bool kChecked, class X>
+// not behind references, so that they stay in registers. Checked, every decision is compared
+// with the pass's exact steps.
+template <WalkMode kMode, class X>
 class Walk {
 public:
+    static constexpr bool kChecked = kMode == WalkMode::kChecked;
+
     Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const BlockGrowth& growth, const PassShares& shares,
          RunCheck* check)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
@@ -44,6 +51,18 @@ public:
     // Pass `next` on its own. False, taking nothing, where it would pass the limit.
     bool Single()
     {
+        if constexpr (kMode == WalkMode::kSummary) {
+            int64_t units;
+            if (Decided(next, units)) {
+                Add(units);
+                ++shares_.filtered;
+            } else {
+                Gather(next);
+                ++shares_.exact;
+            }
+            ++next;
+            return true;
+        }
         int64_t units;
         BlockGrowth after = growth_;
         const bool decided = Decided(next, units);
@@ -65,7 +84,7 @@ public:
     // The passes next .. end - 1, known to add `added` units in all and to fit the limit.
     void Runs(int64_t end, int64_t added)
     {
-        growth_.AddDecided(added, true);
+        Add(added);
         shares_.runs += end - next;
         next = end;
     }
@@ -79,7 +98,7 @@ public:
         const bool fits = units * count <= room;  // no wrap: RunsCover
         if (!fits) count = units > 0 ? room / units : count;
         if constexpr (kChecked) Check(next, next + count, units);
-        growth_.AddDecided(units * count, true);
+        Add(units * count);
         shares_.runs += count;
         next += count;
         return fits;
@@ -95,8 +114,47 @@ public:
         int64_t pass = 0;  // none
         double units = 0;
     } known_[4];
+    // Summary: exact passes not yet taken, each with the units since the one before.
+    static constexpr int kGathered = 16;
+    struct Pending {
+        int64_t pass;
+        int64_t before;
+    } pending_[kGathered];
+    int gathered_ = 0;
+    int64_t since_ = 0;
 
     int64_t ExactM(int64_t i) const { return RoundToInteger(WallTerm(X::FromInt(i), terms_.exact->scaled)); }
+
+    // Units every start adds alike: straight on, or after the gathered passes.
+    void Add(int64_t units)
+    {
+        if (gathered_ == 0) {
+            growth_.AddDecided(units, true);
+        } else {
+            since_ += units;
+        }
+    }
+
+    void Gather(int64_t i)
+    {
+        pending_[gathered_++] = {i, since_};
+        since_ = 0;
+        if (gathered_ == kGathered) Take();
+    }
+
+    // The gathered passes, their exact steps side by side, then in order with what came between.
+    void Take()
+    {
+        int64_t m[kGathered];
+        for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
+        for (int k = 0; k < gathered_; ++k) {
+            growth_.AddDecided(pending_[k].before, true);
+            growth_.AddExact(m[k]);
+        }
+        growth_.AddDecided(since_, true);
+        since_ = 0;
+        gathered_ = 0;
+    }
 
     // Each pass from .. end - 1 has exactly `units` by its exact steps, and none is a tie.
     void Check(int64_t from, int64_t end, int64_t units)
@@ -114,8 +172,8 @@ public:
 };
 
 // The passes walk.next .. last, until the limit stops them.
-template <bool kChecked, class X>
-void WalkStretch(Walk<kChecked, X>& walk, int64_t last)
+template <WalkMode kMode, class X>
+void WalkStretch(Walk<kMode, X>& walk, int64_t last)
 {
     const RunTerms<X>& terms = walk.terms_;
     int64_t count = 0;  // the count of the run that starts at walk.next
@@ -141,7 +199,7 @@ void WalkStretch(Walk<kChecked, X>& walk, int64_t last)
             while (v < counts && block.checked[v] && block.pass[v] > next) {
                 const int64_t add = count * (block.pass[v] - next);  // no wrap: RunsCover
                 if (add > room - added) break;
-                if constexpr (kChecked) walk.Check(next, block.pass[v], count);
+                if constexpr (kMode == WalkMode::kChecked) walk.Check(next, block.pass[v], count);
                 added += add;
                 next = block.pass[v];
                 count = firstCount + v;
@@ -187,12 +245,13 @@ bool RunsCover(const TermModel& model, const TermBand& band, int64_t first, int6
     return most < kMaxFilteredUnits && most * static_cast<double>(last - first + 1) < 0x1p62;
 }
 
-template <bool kChecked, class X>
+template <WalkMode kMode, class X>
 int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth& growth,
             PassShares& shares, RunCheck* check)
 {
-    Walk<kChecked, X> walk(terms, first, limit, growth, shares, check);
+    Walk<kMode, X> walk(terms, first, limit, growth, shares, check);
     WalkStretch(walk, last);
+    if constexpr (kMode == WalkMode::kSummary) walk.Take();
     growth = walk.growth_;
     shares = walk.shares_;
     return walk.next - first;
@@ -202,8 +261,8 @@ template <class X>
 int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth& growth,
                     PassShares& shares, RunCheck* check)
 {
-    if (check != nullptr) return Sum<true>(terms, first, last, limit, growth, shares, check);
-    return Sum<false>(terms, first, last, limit, growth, shares, nullptr);
+    if (check != nullptr) return Sum<WalkMode::kChecked>(terms, first, last, limit, growth, shares, check);
+    return Sum<WalkMode::kToLimit>(terms, first, last, limit, growth, shares, nullptr);
 }
 
 template <class X>
@@ -218,7 +277,7 @@ void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, 
         BlockGrowth growth(terms.exact->shift);
         PassShares shares;
         BinadeBlock block;
-        if (Sum<false>(terms, from, from + len - 1, kCap, growth, shares, nullptr) == len) {
+        if (Sum<WalkMode::kSummary>(terms, from, from + len - 1, kCap, growth, shares, nullptr) == len) {
             block = growth.Summary();
         } else {
             block.low = -kMixedSigns;  // no start fits
@@ -243,7 +302,7 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
     BlockGrowth growth(terms.exact->shift);
     growth.AddDecided(parity, true);
     PassShares shares;
-    const int64_t taken = Sum<false>(terms, first, last, high - 3 - m + parity, growth, shares, nullptr);
+    const int64_t taken = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, shares, nullptr);
     m += growth.Even() - parity;
     return taken;
 }

@@ -142,12 +142,20 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
         const BinadeBlock summary = growth.Summary();
         EXPECT_EQ(shares.runs + shares.filtered + shares.exact, s.passes);
         EXPECT_GT(shares.runs, s.passes / 2);
+        // The fast sum's summaries of the same passes, in stretches.
+        BinadeBlock stretches[3];
+        int64_t lengths[3];
+        SummariseUnitRuns(runs.terms, s.first, s.passes, 3, stretches, lengths);
+        EXPECT_EQ(lengths[0] + lengths[1] + lengths[2], s.passes);
         int ties = 0;
         for (const int64_t start : {kLow + 6, kLow + 7}) {
             const Literal literal = LiteralPasses(s, start);
             int64_t grown = 0;
             for (const int64_t q : literal.growth) grown += q;
             EXPECT_EQ(grown, summary.growth[start & 1]) << "start " << start;
+            int64_t m = start;
+            for (const BinadeBlock& b : stretches) m += b.growth[m & 1];
+            EXPECT_EQ(m - start, grown) << "start " << start << " in stretches";
             ties += literal.ties;
         }
         if (s.first == 1073741824 && s.unitExponent == RealisticUnit(2, 0.01, 1, 1073741824, 0)) {
