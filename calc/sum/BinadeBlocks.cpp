@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
@@ -62,6 +63,9 @@ FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t from, i
     plan.halfWidth = BatchHalfWidth(model, from, to);
     if (!(2 * plan.halfWidth < maxShare)) return plan;
     plan.band = BandFor(TermBound(model, to));
+    // Single evaluations cost about as much as a batch of passes: worth it only where the
+    // batches' band is wide for their own reasons (the expansion, early on).
+    plan.singles = BandShare(plan.band) < plan.halfWidth;
     plan.away = sign > 0;
     plan.active = true;
     return plan;
@@ -95,15 +99,35 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     const auto exactM = [&](int64_t i) { return RoundToInteger(WallTerm(X::FromInt(i), c)); };
     // With the check: the model's distance to the literal term against its bound, and a decision
     // against the exact steps.
+    const double bound = kChecked ? TermBound(model, last) : 0;
     const auto checkDeviation = [&](int64_t i) {
         const X literal = WallTerm(X::FromInt(i), c) *
                           X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
         double deviation = 0;
         AddTermToSum(X::FromDouble(TermUnits(model, static_cast<double>(i))) - literal, deviation);
-        check->worstShare = std::fmax(check->worstShare, std::fabs(deviation) / TermBound(model, last));
+        check->worstShare = std::fmax(check->worstShare, std::fabs(deviation) / bound);
+    };
+    // The batch's value less the half-width against the literal term less it: within the
+    // half-width's share for the errors (all of it but the double rounding's 2^-12).
+    const double batchBound = (plan.halfWidth - 0x1p-12) / (1 + 0x1p-48);
+    const auto checkBatch = [&](int64_t i, double low) {
+        const X literal = WallTerm(X::FromInt(i), c) *
+                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
+        double deviation = 0;
+        AddTermToSum(X::FromDouble(low) - (literal - X::FromDouble(plan.halfWidth)), deviation);
+        check->worstBatchShare = std::fmax(check->worstBatchShare, std::fabs(deviation) / batchBound);
+    };
+    // A term too large for the integer store (the indefinite) is too large for any block on the
+    // grid to fit: whatever the filter decided there, the sum takes the literal steps.
+    const auto beyondGrid = [&](int64_t m) {
+        if (m != std::numeric_limits<int64_t>::min()) return false;
+        ++check->beyondGrid;
+        return true;
     };
     const auto checkDecision = [&](int64_t i, int64_t units) {
-        const ExactUnits exact = ExactNearest(exactM(i), terms.shift);
+        const int64_t m = exactM(i);
+        if (beyondGrid(m)) return;
+        const ExactUnits exact = ExactNearest(m, terms.shift);
         if (exact.tie || exact.nearest != units) ++check->mismatches;
         checkDeviation(i);
     };
@@ -125,6 +149,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     };
 
     PassNumbers<X> numbers(first);
+    BatchDecisions decisions;
     int64_t i = first;
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
@@ -137,28 +162,52 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
             if constexpr (kChecked) check->exact += len;
         } else {
             const int batches = static_cast<int>(len / kTermBatch);
-            int64_t units[kMaxTermBatches];
-            bool decided[kMaxTermBatches];
-            DecideBatches(model, plan.halfWidth, i, batches, units, decided);
+            DecideBatches(model, plan.halfWidth, i, batches, decisions);
             for (int b = 0; b < batches; ++b) {
                 const int64_t from = i + int64_t{kTermBatch} * b;
-                if (decided[b]) {
-                    growth.AddDecided(units[b], plan.away);
+                if (decisions.decided[b]) {
+                    growth.AddDecided(decisions.units[b], plan.away);
                     if constexpr (kChecked) {
+                        // The batch gives only its sum: no pass of it may be an exact tie, each
+                        // pass's batch value stays within the batch's bound, and the sum is the
+                        // exact steps'.
                         check->batched += kTermBatch;
-                        // The batch gives only its sum: no pass of it may be an exact tie, and
-                        // the sum is the exact steps'.
+                        const TermBatch batch = MakeTermBatch(model, plan.halfWidth, from);
                         int64_t sum = 0;
+                        bool comparable = true;
                         for (int k = 0; k < kTermBatch; ++k) {
-                            const ExactUnits exact = ExactNearest(exactM(from + k), terms.shift);
+                            const int64_t m = exactM(from + k);
+                            if (beyondGrid(m)) {
+                                comparable = false;
+                                continue;
+                            }
+                            const ExactUnits exact = ExactNearest(m, terms.shift);
                             if (exact.tie) ++check->mismatches;
                             sum += exact.nearest;
                             checkDeviation(from + k);
+                            checkBatch(from + k, BatchLow(batch, k));
                         }
-                        if (sum != units[b]) ++check->mismatches;
+                        if (comparable && sum != decisions.units[b]) ++check->mismatches;
                     }
-                } else {
-                    for (int k = 0; k < kTermBatch; ++k) single(from + k, growth);
+                    continue;
+                }
+                // Pass by pass, in order for the parity of the ties: what the batch decides, then
+                // the model's own evaluation where its band is much narrower, then the exact steps.
+                for (int k = 0; k < kTermBatch; ++k) {
+                    if (decisions.PassDecided(b, k)) {
+                        const int64_t passUnits = decisions.PassUnits(b, k);
+                        growth.AddDecided(passUnits, plan.away);
+                        if constexpr (kChecked) {
+                            ++check->batched;
+                            checkDecision(from + k, passUnits);
+                            checkBatch(from + k, BatchLow(MakeTermBatch(model, plan.halfWidth, from), k));
+                        }
+                    } else if (plan.singles) {
+                        single(from + k, growth);
+                    } else {
+                        growth.AddExact(exactM(from + k));
+                        if constexpr (kChecked) ++check->exact;
+                    }
                 }
             }
             for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);

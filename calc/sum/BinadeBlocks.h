@@ -60,6 +60,7 @@ struct FilterPlan {
     bool away = true;        // the terms move the sum away from zero
     double halfWidth = 1;    // the batches' band (TermBatches.h)
     TermBand band;           // single passes, the model's own evaluation
+    bool singles = false;    // whether a pass the batches leave is tried with it
 };
 
 // The wall term's constants for one binade.
@@ -114,7 +115,9 @@ struct FilterCheck {
     int64_t single = 0;      // decided one by one
     int64_t exact = 0;       // left to the exact steps
     int64_t mismatches = 0;  // decisions the exact steps contradict (an exact tie counts as one)
+    int64_t beyondGrid = 0;  // decided passes whose term no block on the grid can hold: not compared
     double worstShare = 0;   // the largest |model - literal term / u|, as a share of the bound
+    double worstBatchShare = 0;  // the same for the batches' values, against their half-width's
 };
 
 // SummariseBinadeBlocks with the check; gives the same summaries.

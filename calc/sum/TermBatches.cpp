@@ -19,35 +19,25 @@ typedef double Lanes __attribute__((vector_size(32)));
 typedef uint64_t LaneBits __attribute__((vector_size(32)));
 constexpr int kLanes = 4;
 
-// Added to a value below 2^51 in magnitude, rounds it to an integer (nearest, ties to even) and
-// leaves that integer in the low bits: bits(y + kShift) = bits(kShift) + round(y).
-constexpr double kShift = 0x1.8p52;
-
-[[gnu::always_inline]] inline void DecideBatchesBody(const TermModel& model, double halfWidth, int64_t first, int batches, int64_t* units,
-                              bool* decided)
+[[gnu::always_inline]] inline void DecideBatchesBody(const TermModel& model, double halfWidth, int64_t first,
+                                                    int batches, BatchDecisions& out)
 {
-    // Each batch's expansion around its middle pass x: y(x + j) ~ y(x) + j*d1 + j^2*d2 with
-    // d1 = slope / (2 sqrt x) and d2 = -slope / (8 x sqrt x), and its value less and plus the
-    // half-width. All the batches a block can have, whatever it has: a fixed count vectorises whole.
+    // The constants of all the batches a block can have, whatever it has: a fixed count
+    // vectorises whole.
     alignas(32) double low[kMaxTermBatches], high[kMaxTermBatches], d1[kMaxTermBatches], d2[kMaxTermBatches];
-    const double slope = model.slope, offset = model.offset;
-    const double halfSlope = 0.5 * slope;
+    // The middles in doubles (exact): a conversion from 64-bit integers would not vectorise.
     const double middle = static_cast<double>(first + kTermBatch / 2);
     for (int b = 0; b < kMaxTermBatches; ++b) {
-        const double x = middle + static_cast<double>(kTermBatch * b);  // exact
-        const double root = std::sqrt(x);
-        const double inverse = 1.0 / root;
-        const double y = slope * root + offset;  // the model's own evaluation at x
-        low[b] = y - halfWidth;
-        high[b] = y + halfWidth;
-        d1[b] = halfSlope * inverse;
-        d2[b] = (-0.25 * d1[b]) * (inverse * inverse);
+        const TermBatch batch = MakeTermBatchAt(model, halfWidth, middle + static_cast<double>(kTermBatch * b));
+        low[b] = batch.low;
+        high[b] = batch.high;
+        d1[b] = batch.d1;
+        d2[b] = batch.d2;
     }
 
-    // Lane by batch, 16 passes each in turn: a pass is decided when its values less and plus the
-    // half-width round to the same integer, so that no half-integer lies between them.
+    // Lane by batch, 16 passes each in turn, as DecideInBatch takes one.
     alignas(32) uint64_t sums[kMaxTermBatches], differs[kMaxTermBatches];
-    const Lanes shift = Lanes{} + kShift;
+    const Lanes shift = Lanes{} + kRoundingShift;
     for (int b = 0; b < kMaxTermBatches; b += kLanes) {
         Lanes lo, hi, first1, second;
         std::memcpy(&lo, low + b, sizeof lo);
@@ -57,38 +47,39 @@ constexpr double kShift = 0x1.8p52;
         LaneBits sum = LaneBits{}, differ = LaneBits{};
 #pragma GCC unroll 16
         for (int k = 0; k < kTermBatch; ++k) {
-            const double j = k - kTermBatch / 2;
-            const Lanes step = j * (j * second + first1);
+            Lanes step;
+            BatchStep(first1, second, static_cast<double>(k - kTermBatch / 2), step);
             const Lanes a = (step + lo) + shift;
             const Lanes h = (step + hi) + shift;
             // A cast between vectors of one size keeps the bits.
-            sum += (LaneBits)a;
-            differ |= (LaneBits)a ^ (LaneBits)h;
+            const LaneBits bits = (LaneBits)a;
+            const LaneBits apart = bits ^ (LaneBits)h;
+            sum += bits;
+            differ |= apart;
+            std::memcpy(&out.lowBits[k][b], &bits, sizeof bits);
+            std::memcpy(&out.differ[k][b], &apart, sizeof apart);
         }
         std::memcpy(sums + b, &sum, sizeof sum);
         std::memcpy(differs + b, &differ, sizeof differ);
     }
-    uint64_t shiftBits;
-    std::memcpy(&shiftBits, &kShift, sizeof shiftBits);
     for (int b = 0; b < batches; ++b) {
-        decided[b] = differs[b] == 0;
-        units[b] = static_cast<int64_t>(sums[b] - kTermBatch * shiftBits);  // wraps back into range
+        out.decided[b] = differs[b] == 0;
+        out.units[b] = static_cast<int64_t>(sums[b] - kTermBatch * kRoundingShiftBits);  // wraps back into range
     }
 }
 
-using DecideBatchesVersion = void (*)(const TermModel&, double, int64_t, int, int64_t*, bool*);
+using DecideBatchesVersion = void (*)(const TermModel&, double, int64_t, int, BatchDecisions&);
 
-void DecideBatchesPlain(const TermModel& model, double halfWidth, int64_t first, int batches, int64_t* units,
-                        bool* decided)
+void DecideBatchesPlain(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
-    DecideBatchesBody(model, halfWidth, first, batches, units, decided);
+    DecideBatchesBody(model, halfWidth, first, batches, out);
 }
 
 #if CYLMASS_HAVE_VECTOR_VERSIONS
 CYLMASS_TARGET_AVX2 void DecideBatchesAvx2(const TermModel& model, double halfWidth, int64_t first, int batches,
-                                           int64_t* units, bool* decided)
+                                           BatchDecisions& out)
 {
-    DecideBatchesBody(model, halfWidth, first, batches, units, decided);
+    DecideBatchesBody(model, halfWidth, first, batches, out);
 }
 #else
 constexpr DecideBatchesVersion DecideBatchesAvx2 = DecideBatchesPlain;
@@ -122,10 +113,9 @@ double BatchHalfWidth(const TermModel& model, int64_t first, int64_t last)
     return width < 0.5 ? width : kNothing;
 }
 
-void DecideBatches(const TermModel& model, double halfWidth, int64_t first, int batches, int64_t* units,
-                   bool* decided)
+void DecideBatches(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
     static const DecideBatchesVersion version =
         ForWidestUnit<DecideBatchesVersion>(DecideBatchesPlain, DecideBatchesAvx2, DecideBatchesAvx2);
-    version(model, halfWidth, first, batches, units, decided);
+    version(model, halfWidth, first, batches, out);
 }

@@ -55,16 +55,18 @@ TermModel MakeTermModel(const ExtendedBits& k, double thickness, double radius, 
     const SoftExtended perUnit = PowerOfTwo(-unitExponent);
     const SoftExtended slope = ((kx * r) * t) * (PowerOfTwo(1) * perUnit);
     const SoftExtended offset = (kx * (t * t)) * perUnit;
-    double kUnits = 0, kError = 0;
     if (!ToDoubleWithError(slope, model.slope, model.slopeError) ||
-        !ToDoubleWithError(offset, model.offset, model.offsetError) ||
-        !ToDoubleWithError(kx * perUnit, kUnits, kError)) {
+        !ToDoubleWithError(offset, model.offset, model.offsetError)) {
         return model;
     }
-    model.kInUnits = (std::fabs(kUnits) + kError) * kUp;
+    // |k| in [1, 2) rounded up, and its exponent less the unit's: exact, from the fields.
+    const ExtendedBits kBits = kx.Bits();
+    if (kBits.exponent == 0 || kBits.exponent == 0x7FFF) return model;
+    model.kScaled = std::ldexp(static_cast<double>(kBits.significand), -63) * kUp;
+    model.kExponent = static_cast<int>(kBits.exponent) - 16383 - unitExponent;
     model.radius = std::fabs(radius);
     model.thickness = std::fabs(thickness);
-    model.covered = std::isfinite(model.kInUnits);
+    model.covered = true;
     return model;
 }
 
@@ -101,8 +103,10 @@ double TermBound(const TermModel& model, int64_t last)
     const double hDiff = HalfUlpExtended(diff);
     const double diffError = 2 * t * aError + cancellation + hDiff;  // diff against 2 R sqrt(i) t + t^2
     // term = fl(k * diff): k's share of diff's error, and the product's rounding.
-    const double kDiff = model.kInUnits * (diff + hDiff) * kUp;  // in units, scaled by 2^(-2 scale)
-    const double literal = std::ldexp((model.kInUnits * diffError + HalfUlpExtended(kDiff)) * kUp, 2 * scale);
+    // In units scaled by 2^-(2 scale + kExponent), back at the end.
+    const double kDiff = model.kScaled * (diff + hDiff) * kUp;
+    const double literal =
+        std::ldexp((model.kScaled * diffError + HalfUlpExtended(kDiff)) * kUp, 2 * scale + model.kExponent);
 
     // The double evaluation: the root, the product and the sum, each rounded once, and the
     // constants' errors.
@@ -137,10 +141,15 @@ int TermSign(const TermModel& model, int64_t first, int64_t last)
 TermBand BandFor(double bound)
 {
     TermBand band;
-    if (!(bound < 0.5)) return band;
-    // Rounded up, then the subtraction rounded down by stepping one double below.
-    const double width = (bound + 0x1p-12) * kUp;
-    const double edge = 0.5 - width;
-    band.edge = edge > 0 ? std::nextafter(edge, 0.0) : 0;
+    // Wider bands leave the filter nothing to gain (and their edges below 1/4 would make the test
+    // below round).
+    if (!(bound < 0.25 - 0x1p-12)) return band;
+    // For an edge e in [1/4 - 1/4096, 1/2), e + 1/4096 is exact (both multiples of e's unit, below
+    // 1/2) and so is 1/2 less it: the test is exact.
+    const auto keeps = [bound](double e) { return bound <= 0.5 - (e + 0x1p-12); };
+    double edge = 0.5 - (bound + 0x1p-12);
+    while (!keeps(edge)) edge = std::nextafter(edge, 0.0);
+    while (keeps(std::nextafter(edge, 1.0))) edge = std::nextafter(edge, 1.0);
+    band.edge = edge;
     return band;
 }

@@ -21,10 +21,12 @@
 struct TermModel {
     double slope = 0;
     double offset = 0;
-    // What the bound needs: the constants' own errors, |k|/u and the magnitudes of R and t.
+    // What the bound needs: the constants' own errors, |k|/u (as kScaled * 2^kExponent, so that a
+    // large k over a small unit cannot overflow) and the magnitudes of R and t.
     double slopeError = 0;
     double offsetError = 0;
-    double kInUnits = 0;
+    double kScaled = 0;
+    int kExponent = 0;
     double radius = 0;
     double thickness = 0;
     // Whether the analysis covers these parameters at all (finite, no overflow, the constants

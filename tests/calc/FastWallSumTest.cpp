@@ -268,6 +268,47 @@ Input RandomInput(std::mt19937_64& rng, double maxLogN)
     return in;
 }
 
+// Across the double-precision filter's range: R*sqrt(i)/t from 10^3 to 10^21 at the last pass
+// (the band from almost empty to every pass), t tiny against R, both signs of the terms and of the
+// sum, and runs whose chunks cross the pass where the filter starts to decide (near 50,000 for
+// (2, 0.01, 1), 500,000 for (1, 0.01, 1000), 200,000 for (1, 1, 1e5)).
+TEST(FastWallSum, MatchesLiteralAcrossTheFiltersRange)
+{
+    const Input inputs[] = {
+        {1000000, 1, 1, 1},
+        {1000000, 1, 1, 1e3},
+        {1000000, 1, 1, 1e6},
+        {1000000, 1, 1, 1e9},
+        {1000000, 1, 1, 1e12},
+        {1000000, 1, 1, 1e15},
+        {1000000, 1, 1, 1e18},
+        {1000000, -3, 1e-12, 1e6},
+        {1000000, 1, -1e-9, -1e3},
+        {1000000, 2.5, 1e-3, -1e7},
+        {1000000, 2, 0.01, 1},
+        {1500000, 1, 0.01, 1000},
+        {1000000, 1, 1, 1e5},
+        {1000000, 1e-3, 1e-6, 1e3},
+        {1000000, 7, 3, 0.5},
+        {1000000, -1.5, 0.3, -7},
+    };
+    for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
+}
+
+// A sum that stays in the subnormal range for the whole run, and one that leaves it: the filter
+// on the grid of unit 2^-1074, its binades counted inside the range.
+TEST(FastWallSum, MatchesLiteralOnTheSubnormalGrid)
+{
+    const Input inputs[] = {
+        {1000000, 1e-323, 1, 1},
+        {1000000, -1e-323, 1, 1},
+        {1000000, 5e-324, 0.5, 3},
+        {1000000, 1e-320, 1, 1e-3},
+        {3000000, 3e-318, 1, 1},
+    };
+    for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
+}
+
 TEST(FastWallSum, MatchesLiteralOnRandomInputs)
 {
     std::mt19937_64 rng(20261222);

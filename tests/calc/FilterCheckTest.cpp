@@ -1,70 +1,72 @@
 // Every decision the filter takes, against the pass's exact steps (the checking summariser).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <random>
-#include <sstream>
-#include <string>
-#include <vector>
 
-#include "base/NumericEnvironment.h"
-#include "calc/sum/BinadeBlocks.h"
+#include "calc/extended/SoftExtended.h"
 #include "calc/sum/ExactPassType.h"
+#include "tests/calc/FilterCheck.h"
 
 namespace {
 
-struct Stretch {
-    double h, t, r;
-    int64_t first;
-    int64_t passes;
-    double sumFactor;  // the sum as a multiple of the one the loop would have reached
-};
-
-std::string Describe(const Stretch& s)
+void ExpectNoMismatch(const Stretch& s, const FilterCheck& check)
 {
-    std::ostringstream o;
-    o << std::hexfloat << "h=" << s.h << " t=" << s.t << " r=" << s.r << std::dec << " first " << s.first
-      << " passes " << s.passes << " sum factor " << s.sumFactor;
-    return o.str();
+    EXPECT_EQ(check.mismatches, 0) << Describe(s);
+    EXPECT_LE(check.worstShare, 1.0) << Describe(s);
+    EXPECT_LE(check.worstBatchShare, 1.0) << Describe(s);
 }
 
-// The biased exponent of the sum the loop would have reached before `first`, times the factor:
-// about sum of |c| sqrt(i) + |d| over the passes before it. Clamped to where the summaries work.
-int SumExponent(const Stretch& s)
-{
-    const double k = M_PI * std::fabs(s.h);
-    const double before = static_cast<double>(s.first - 1);
-    const double sum = k * (2 * std::fabs(s.r * s.t) * (2.0 / 3) * std::pow(before, 1.5) + s.t * s.t * before);
-    const int e = std::ilogb(sum * s.sumFactor);
-    return std::max(e, kMinGridTop - 1074) + 1023;
-}
-
+// Hundreds of stretches across magnitudes, signs and band widths: no decision differs from the
+// exact steps, and the model never leaves its bound. Across them the filter decides most passes,
+// in batches, one by one and not at all.
 template <class X>
-FilterCheck Check(const Stretch& s, bool negative)
+void CheckRandomStretches(uint64_t seed, int stretches, int64_t passes)
 {
-    const TermParameters parameters = MakeTermParameters(s.h, s.t, s.r);
-    const BinadeTerms<X> terms = TermsForBinade(MakeWallPassConstants<X>(s.h, s.t, s.r), SumExponent(s), negative,
-                                                DoubleUnitRoundsToNearest(), &parameters);
-    std::vector<BinadeBlock> blocks((s.passes + kMaxBlockPasses - 1) / kMaxBlockPasses);
-    FilterCheck check;
-    CheckBinadeBlocks(terms, s.first, s.passes, kMaxBlockPasses, blocks.data(), check);
-    return check;
+    std::mt19937_64 rng(seed);
+    FilterCheck total;
+    for (int k = 0; k < stretches; ++k) {
+        const Stretch s = RandomStretch(rng, passes);
+        FilterCheck check;
+        CheckStretch<X>(s, check);
+        ExpectNoMismatch(s, check);
+        if (::testing::Test::HasFailure()) return;
+        total.batched += check.batched;
+        total.single += check.single;
+        total.exact += check.exact;
+    }
+    const int64_t all = total.batched + total.single + total.exact;
+    EXPECT_GT(total.batched, all / 8);
+    EXPECT_GT(total.single, 0);
+    EXPECT_GT(total.exact, 0);
 }
 
-TEST(FilterCheck, DebugShares)
+TEST(FilterCheck, DecisionsMatchTheExactStepsOnRandomStretches)
+{
+    CheckRandomStretches<ExactPassType>(20261222, 400, 3000);
+}
+
+TEST(FilterCheck, DecisionsMatchTheSoftwareTypesExactSteps)
+{
+    CheckRandomStretches<SoftExtended>(424242, 300, 2000);
+}
+
+// The inputs the figures name, at the passes where their band is narrow, wide and
+// everything, and a sum that stays subnormal.
+TEST(FilterCheck, DecisionsMatchOnTheBenchmarkInputs)
 {
     const Stretch stretches[] = {
-        {2, 0.01, 1, 1000000000, 100000, 1},
-        {1, 0.001, 1000, 100000000, 100000, 1},
-        {1, 1, 1, 1000000, 100000, 1},
-        {1e-3, 1e-6, 1e3, 1000000, 100000, 1},
-        {1e-323, 1, 1, 1000000, 100000, 1},
+        {2, 0.01, 1, 16, 20000, 1},           {2, 0.01, 1, 1000000, 20000, 1},
+        {2, 0.01, 1, 2147400000, 20000, 1},   {1, 0.001, 1000, 100000000, 20000, 1},
+        {1, 0.001, 1000, 2147400000, 20000, 1}, {1, 1, 1, 1000000, 20000, 1},
+        {1e-3, 1e-6, 1e3, 1000000, 20000, 1},  {1e-323, 1, 1, 1000000, 20000, 1},
+        {1e-323, 1, 1, 2147400000, 20000, 1},  {7, 3, 0.5, 5000000, 20000, -1},
+        {1, 1, -0.001, 2000000, 20000, 1},     {-1.5, 0.3, -7, 300000, 20000, 1},
     };
     for (const Stretch& s : stretches) {
-        const FilterCheck c = Check<ExactPassType>(s, false);
-        printf("%s: batched %lld single %lld exact %lld mismatches %lld worst %.3f\n", Describe(s).c_str(),
-               (long long)c.batched, (long long)c.single, (long long)c.exact, (long long)c.mismatches, c.worstShare);
+        FilterCheck check;
+        CheckStretch<ExactPassType>(s, check);
+        ExpectNoMismatch(s, check);
     }
 }
 
