@@ -1,8 +1,6 @@
 #include "calc/sum/ChangePoints.h"
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
 
 #include "calc/sum/VectorUnits.h"
 
@@ -11,54 +9,41 @@ namespace {
 // Integers as doubles, 0 <= x < 2^52: the shift leaves x in the low bits of the significand.
 constexpr double kIntegerShift = 0x1p52;
 
-// The edge for the check of the pass before a candidate j <= highest: the real slope is at least
-// slope - slopeError, and sqrt(j) - sqrt(j - 1) > 1/(2 sqrt(j)) >= 1/(2 sqrt(highest)), which gives a
-// lower bound on every step, here shrunk by far more than its four roundings (the root's
-// included) can add. The step is taken at most 1/2, so that a difference that is not exact can
-// never pass the check; the sum is rounded down by stepping one double below.
-[[gnu::always_inline]] inline double BelowEdge(const ChangePointTerms& terms, double highest)
-{
-    const double step = terms.slopeLow / (2 * std::sqrt(highest));
-    return std::bit_cast<double>(std::bit_cast<uint64_t>(terms.edge + std::min(step, 0.5)) - 1);
-}
+// The outward rounding of the squares. Each square is ((x - d) * (1/c))^2 with x = K - edge or
+// K - 1 + edge: the rounding of x (at most 2^-53 of x, which is at most twice x - d while 2d <= K - 1),
+// of the difference, of 1/c and of the product, squared, and the square's own: at most 13 * 2^-53
+// of the square. Shrunk or grown by 2^-48 = 32 * 2^-53 (itself rounded once more), the square
+// stays on its side of the exact one.
+constexpr double kUp = 1 + 0x1p-48;
+constexpr double kDown = 1 - 0x1p-48;
 
 [[gnu::always_inline]] inline void FindChangePointsBody(const ChangePointTerms& terms, int64_t firstCount,
                                                         int64_t start, int64_t last, ChangePointBlock& out)
 {
-    const TermModel model = terms.model;
-    const double offset = model.offset, inverseSlope = terms.inverseSlope;
-    const double edge = terms.edge;
+    const double offset = terms.offset, inverseSlope = terms.inverseSlope, edge = terms.edge;
     const double first = static_cast<double>(firstCount);
     const double lastPass = static_cast<double>(last);
-    alignas(64) double candidate[kChangeBlock + 1];
+    alignas(64) double candidate[kChangeBlock + 1], limit[kChangeBlock];
     candidate[0] = static_cast<double>(start);
     for (int v = 0; v < kChangeBlock; ++v) {
-        const double half = (first - 0.5) + v;  // exact, as every count is below 2^51
-        const double root = (half - offset) * inverseSlope;
-        const double square = root * root;
-        // The ceiling, exact below 2^52 (a larger square gives a candidate beyond the last pass),
-        // and at least 1 (never after the start). Selects between constants, which vectorise.
-        double pass = (square + kIntegerShift) - kIntegerShift;  // nearest
-        pass += pass < square ? 1.0 : 0.0;
-        candidate[v + 1] = pass + (pass < 1 ? 1.0 : 0.0);
+        const double count = first + v;  // exact, as every count is below 2^42
+        // Above from here: a negative root only makes the square larger, still a bound.
+        const double above = ((count - edge) - offset) * inverseSlope;
+        const double aboveSquare = (above * above) * kUp;
+        // The first integer above it, from the nearest by the shift (a square of 2^52 or more gives
+        // a candidate beyond the last pass). Selects between constants vectorise.
+        double pass = (aboveSquare + kIntegerShift) - kIntegerShift;  // nearest
+        pass += aboveSquare < pass ? 0.0 : 1.0;
+        // Below up to here: only a positive root says anything (a negative one gives a limit no
+        // pass lies under).
+        const double below = ((count - 1 + edge) - offset) * inverseSlope;
+        candidate[v + 1] = pass;
+        limit[v] = (below * below) * kDown + (below > 0 ? 0.0 : -0x1p60);
     }
-    // The root grows with the count, each step rounding monotonically, so the candidates fall
-    // while it is negative (a half-integer below the offset, never after a start) and rise after:
-    // the highest is at one end. A candidate passes the checks only up to the last pass.
-    const double belowEdge =
-        BelowEdge(terms, std::min(std::max(candidate[1], candidate[kChangeBlock]), lastPass));
     for (int v = 0; v < kChangeBlock; ++v) {
-        const double count = first + v;
         const double pass = candidate[v + 1];
-        // The filter's evaluation at the pass, once for both checks: the pass before is lower by
-        // at least the step. Each difference rounds the way of its exact value, so a check that
-        // holds rounded holds exactly.
-        const double units = TermUnits(model, pass);
-        const bool checked = (units - (count - 1) < belowEdge) & (count - units < edge) & (pass > candidate[v]) &
-                             (pass <= lastPass);
-        out.units[v] = units;
-        out.checked[v] = checked;
-        out.pass[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(pass + kIntegerShift) -
+        out.checked[v] = (pass - 1 < limit[v]) & (pass <= lastPass) & (pass > candidate[v]);
+        out.pass[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(candidate[v + 1] + kIntegerShift) -
                                            std::bit_cast<uint64_t>(kIntegerShift));
     }
 }
@@ -90,8 +75,7 @@ constexpr Finder FindAvx512 = FindPlain;
 
 ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& band)
 {
-    const double slopeLow = model.slope - model.slopeError;
-    return {model, 1 / model.slope, band.edge, slopeLow > 0 ? slopeLow * (1 - 0x1p-48) : 0};
+    return {model.offset, 1 / model.slope, band.edge};
 }
 
 void FindChangePoints(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,

@@ -33,11 +33,9 @@ public:
     double Units(int64_t i)
     {
         Known& known = known_[i & 3];
-        if (known.pass != i) known = {i, TermUnits(terms_.change.model, static_cast<double>(i))};
+        if (known.pass != i) known = {i, TermUnits(terms_.exact->model, static_cast<double>(i))};
         return known.units;
     }
-    // The model at pass i, as the change points' loop evaluated it (the same expression).
-    void Know(int64_t i, double units) { known_[i & 3] = {i, units}; }
 
     // Whether the model decides pass i, and as what.
     bool Decided(int64_t i, int64_t& units)
@@ -186,9 +184,19 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
     while (end >= walk.next && !walk.Decided(end, lastCount)) --end;
 
     ChangePointBlock block;
+    // Where the offset is as large as the counts, the certificates' error analysis does not hold:
+    // the candidates there only guide the walk (the band's edge of 1/2 puts them at the crossings
+    // of the half-integers themselves).
+    ChangePointTerms guide = terms.change;
+    guide.edge = 0.5;
     while (walk.next <= end && count < lastCount) {
         const int64_t firstCount = count + 1;
-        FindChangePoints(terms.change, firstCount, walk.next, end, block);
+        if (firstCount >= 2 && 2 * terms.change.offset <= static_cast<double>(firstCount - 1)) {
+            FindChangePoints(terms.change, firstCount, walk.next, end, block);
+        } else {
+            FindChangePoints(guide, firstCount, walk.next, end, block);
+            for (int64_t& checked : block.checked) checked = 0;
+        }
         const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
         int64_t v = 0;
         while (v < counts) {
@@ -216,7 +224,6 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
             // pass the model decides as at most count (a pass before the run's start leaves it
             // empty); after it, passes one by one up to the first the model decides as more.
             const int64_t up = count + 1;
-            if (change > walk.next && change <= end) walk.Know(change, block.units[v]);
             int64_t runEnd = std::clamp(change, walk.next + 1, end + 1) - 1;
             while (runEnd >= walk.next && !(walk.Units(runEnd) - static_cast<double>(count) < terms.band.edge)) --runEnd;
             if (!walk.Run(runEnd + 1, count)) return;

@@ -164,19 +164,20 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
     }
 }
 
-// The fixture's premise: the model's own value at pass 1418114375 is the half-integer, and the
-// candidate for that change point is that pass, so the checks there must fail and the pass be
-// decided exactly.
+// The fixture's premise: the model's own value at pass 1418114375 is the half-integer, the change
+// point exactly on that pass. The first pass certified above the band is the next one, and the
+// change is not certified there, since the pass before it lies in the band: the walk and the
+// exact steps take it (the stretch above).
 TEST_F(UnitRunsTest, ChangePointOnAPassItself)
 {
     const Stretch s{2, 0.01, 1, 1418114375 - 3000, 6000, 41 - 52};
     const Runs runs(s);
-    const TermModel& model = runs.terms.change.model;
-    EXPECT_EQ(TermUnits(model, 1418114375.0), 9691600.5);
+    EXPECT_EQ(TermUnits(runs.binade.model, 1418114375.0), 9691600.5);
     ChangePointBlock block;
     FindChangePoints(runs.terms.change, 9691601, s.first, s.first + s.passes - 1, block);
-    EXPECT_EQ(block.pass[0], 1418114375);
+    EXPECT_EQ(block.pass[0], 1418114376);
     EXPECT_FALSE(block.checked[0]);
+    EXPECT_TRUE(block.checked[1]);  // the next change, in the clear
 }
 
 // A binade's end inside a run: summing stops before the first pass that would take the growth
