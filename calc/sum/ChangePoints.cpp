@@ -8,6 +8,8 @@ namespace {
 
 // Integers as doubles, 0 <= x < 2^52: the shift leaves x in the low bits of the significand.
 constexpr double kIntegerShift = 0x1p52;
+// The same for integers of magnitude below 2^51, negative ones too.
+constexpr double kSignedShift = 0x1.8p52;
 
 // The outward rounding of the squares. Each square is ((x - d) * (1/c))^2 with x = K - edge or
 // K - 1 + edge: the rounding of x (at most 2^-53 of x, which is at most twice x - d while 2d <= K - 1),
@@ -23,7 +25,8 @@ constexpr double kDown = 1 - 0x1p-48;
     const double offset = terms.offset, inverseSlope = terms.inverseSlope, edge = terms.edge;
     const double first = static_cast<double>(firstCount);
     const double lastPass = static_cast<double>(last);
-    alignas(64) double candidate[kChangeBlock + 1], limit[kChangeBlock];
+    alignas(64) double candidate[kChangeBlock + 1];
+    double* limit = out.below;
     candidate[0] = static_cast<double>(start);
     for (int v = 0; v < kChangeBlock; ++v) {
         const double count = first + v;  // exact, as every count is below 2^42
@@ -40,11 +43,16 @@ constexpr double kDown = 1 - 0x1p-48;
         candidate[v + 1] = pass;
         limit[v] = (below * below) * kDown + (below > 0 ? 0.0 : -0x1p60);
     }
+    // Every product below is exact when the largest is below 2^51, and then their sums too.
+    out.sumsExact = (first + kChangeBlock) * (lastPass + 1 - candidate[0]) < 0x1p51;
     for (int v = 0; v < kChangeBlock; ++v) {
         const double pass = candidate[v + 1];
         out.checked[v] = (pass - 1 < limit[v]) & (pass <= lastPass) & (pass > candidate[v]);
-        out.pass[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(candidate[v + 1] + kIntegerShift) -
+        out.pass[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(pass + kIntegerShift) -
                                            std::bit_cast<uint64_t>(kIntegerShift));
+        const double units = ((first - 1) + v) * (pass - candidate[v]);
+        out.units[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(units + kSignedShift) -
+                                            std::bit_cast<uint64_t>(kSignedShift));
     }
 }
 

@@ -22,11 +22,19 @@
 constexpr int kChangeBlock = 64;
 
 struct ChangePointBlock {
-    // j for the count firstCount + v where certified, else a guess, maybe far beyond the last pass.
+    // j for the count firstCount + v, the first pass certified above the band around count - 1/2
+    // (maybe far beyond the last pass); the change point where checked.
     alignas(64) int64_t pass[kChangeBlock];
     // Nonzero where certified, following the one before (the start for the first) and at most at
     // the last pass.
     alignas(64) int64_t checked[kChangeBlock];
+    // Every pass below this is certified below the band around count - 1/2 (negative: none).
+    alignas(64) double below[kChangeBlock];
+    // Where sumsExact: the units of the run that ends before each pass, the count before it times
+    // its passes since the pass before (the start for the first). Their sums over the block stay
+    // below 2^51.
+    alignas(64) int64_t units[kChangeBlock];
+    bool sumsExact = false;
 };
 
 // The model's constants and the band, for the passes of one binade up to a last pass.

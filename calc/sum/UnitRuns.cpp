@@ -191,7 +191,8 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
     guide.edge = 0.5;
     while (walk.next <= end && count < lastCount) {
         const int64_t firstCount = count + 1;
-        if (firstCount >= 2 && 2 * terms.change.offset <= static_cast<double>(firstCount - 1)) {
+        const bool certified = firstCount >= 2 && 2 * terms.change.offset <= static_cast<double>(firstCount - 1);
+        if (certified) {
             FindChangePoints(terms.change, firstCount, walk.next, end, block);
         } else {
             FindChangePoints(guide, firstCount, walk.next, end, block);
@@ -200,8 +201,21 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
         const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
         int64_t v = 0;
         while (v < counts) {
-            // The checked changes in a row, their runs summed here in registers: the run up to
-            // each change holds count units a pass, the next starts checked.
+            // The certified changes in a row: the run up to each holds count units a pass, the
+            // next starts certified. The first from where the walk is, the others' units from the
+            // block, then all at once where they fit the limit.
+            if (kMode != WalkMode::kChecked && block.sumsExact && block.checked[v] && block.pass[v] > walk.next) {
+                int64_t added = count * (block.pass[v] - walk.next);  // no wrap: RunsCover
+                int64_t u = v + 1;
+                while (u < counts && block.checked[u]) added += block.units[u++];
+                if (added <= walk.limit_ - walk.growth_.Even()) {
+                    walk.Runs(block.pass[u - 1], added);
+                    count = firstCount + u - 1;
+                    v = u;
+                    if (v == counts) break;
+                }
+            }
+            // One at a time, up to the limit, or checked.
             int64_t next = walk.next, added = 0;
             const int64_t room = walk.limit_ - walk.growth_.Even();
             while (v < counts && block.checked[v] && block.pass[v] > next) {
@@ -220,10 +234,26 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
                 walk.Run(change, count);  // as far as the limit lets it
                 return;
             }
-            // The change from count to count + 1 by its neighbourhood: the run ends at the last
-            // pass the model decides as at most count (a pass before the run's start leaves it
-            // empty); after it, passes one by one up to the first the model decides as more.
+            // The change from count to count + 1 by its neighbourhood.
             const int64_t up = count + 1;
+            if (certified) {
+                // The run ends at the last pass certified below the band, the next starts at the
+                // first certified above it: the passes between one by one.
+                const int64_t lastBelow = static_cast<int64_t>(std::ceil(block.below[v])) - 1;
+                const int64_t runEnd = std::clamp(lastBelow, walk.next - 1, end);
+                if (!walk.Run(runEnd + 1, count)) return;
+                const int64_t above = std::min(change, end + 1);
+                while (walk.next < above) {
+                    if (!walk.Single()) return;
+                }
+                if (walk.next > end) break;
+                count = up;
+                v = count + 1 - firstCount;
+                continue;
+            }
+            // Uncertified: the run ends at the last pass the model decides as at most count (a
+            // pass before the run's start leaves it empty); after it, passes one by one up to the
+            // first the model decides as more.
             int64_t runEnd = std::clamp(change, walk.next + 1, end + 1) - 1;
             while (runEnd >= walk.next && !(walk.Units(runEnd) - static_cast<double>(count) < terms.band.edge)) --runEnd;
             if (!walk.Run(runEnd + 1, count)) return;
