@@ -1,6 +1,7 @@
 // The wall sum's time per pass: the literal loop against the fast sum on 1, 2 and all usable
 // threads and against SumWalls (which chooses between them), from N = 2^18 to the largest N, with
-// the build's extended type. Run it under `taskset -c 0,1` for two cores.
+// the build's extended type, and the crossover of the literal loop and the fast sum at small N.
+// Run it under `taskset -c 0,1` for two cores.
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,19 @@ int main(int argc, char** argv)
             tune(benchmark::RegisterBenchmark(("Fast/N:" + n + "/threads:" + std::to_string(threads)).c_str(), Fast,
                                               size.n, threads));
         tune(benchmark::RegisterBenchmark(("SumWalls/N:" + n).c_str(), Chosen, size.n));
+    }
+    // Where the fast sum starts to pay, on one thread and on two: the points SumWalls switches at
+    // (filter on Crossover).
+    for (double n = 2048; n < 140000; n *= 1.41421356) {
+        const int32_t passes = static_cast<int32_t>(n);
+        const std::string name = "Crossover/N:" + std::to_string(passes);
+        auto tune = [](benchmark::internal::Benchmark* b) {
+            b->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        };
+        tune(benchmark::RegisterBenchmark((name + "/literal").c_str(), Literal, passes));
+        for (const int threads : {1, 2})
+            tune(benchmark::RegisterBenchmark((name + "/threads:" + std::to_string(threads)).c_str(), Fast, passes,
+                                              threads));
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

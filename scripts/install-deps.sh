@@ -14,6 +14,10 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs fonts-dejavu-core
   # end-to-end tests on a real X server
   xvfb xauth xdotool xclip x11-utils openbox imagemagick
+  # accessibility test: a session bus, the AT-SPI bus and registry, Debian's python3 with pyatspi
+  dbus-daemon at-spi2-core python3-pyatspi
+  # desktop integration and package: icons, validators, Debian package tools
+  librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "toolkit/TApplication.h"
 
+#include "toolkit/AccessibleControls.h"
 #include "toolkit/ErrorDisplay.h"
 #include "toolkit/SystemColors.h"
 #include "toolkit/Title.h"
@@ -15,12 +16,14 @@ TApplication::TApplication(int& argc, char** argv)
     qt_ = std::make_unique<ErrorGuard>(argc, argv);
     Application = this;
     title_ = TitleFromPath(QCoreApplication::applicationFilePath());
-    // The window class and the desktop file carry the title to the taskbar.
+    // The window class carries the title to the taskbar; the desktop file, named by the
+    // application id, the icon and the menu entry.
     QCoreApplication::setApplicationName(title_);
-    QGuiApplication::setDesktopFileName(title_);
+    QGuiApplication::setDesktopFileName(QStringLiteral(CYLMASS_APP_ID));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     QApplication::setPalette(SystemPalette());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
+    InstallAccessibleControls();
     qt_->SetDisplay([this](const QString& message) { ShowException(message); });
 }
 

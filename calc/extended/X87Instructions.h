@@ -12,7 +12,7 @@
 #include <fpu_control.h>
 
 // fsqrt itself: the library form adds a domain check (an x87 compare and branch) to every pass.
-inline long double X87SquareRoot(long double x)
+[[gnu::always_inline]] inline long double X87SquareRoot(long double x)
 {
     asm("fsqrt" : "+t"(x));
     return x;
@@ -20,7 +20,7 @@ inline long double X87SquareRoot(long double x)
 
 // The integer store, rounding by the control word (to nearest, ties to even, in this program).
 // A value outside the 64-bit range gives the integer indefinite -2^63 (invalid operation masked).
-inline int64_t X87RoundToInteger(long double y)
+[[gnu::always_inline]] inline int64_t X87RoundToInteger(long double y)
 {
     int64_t m;
     asm("fistpll %0" : "=m"(m) : "t"(y) : "st");
@@ -30,7 +30,7 @@ inline int64_t X87RoundToInteger(long double y)
 // sum = term + sum rounded to double (by the control word), the sum staying in memory that only
 // the x87 unit stores and reloads. Left to the compiler, the sum goes through an SSE register and
 // each pass crosses between the units twice, about four times as slow here.
-inline void X87AddToDouble(long double term, double& sum)
+[[gnu::always_inline]] inline void X87AddToDouble(long double term, double& sum)
 {
     asm("faddl %0\n\tfstpl %0" : "+m"(sum) : "t"(term) : "st");
 }
@@ -40,7 +40,7 @@ inline void X87AddToDouble(long double term, double& sum)
 class X87Register {
 public:
     X87Register() = default;
-    explicit X87Register(long double v) : v_(v) {}
+    [[gnu::always_inline]] explicit X87Register(long double v) : v_(v) {}
 
     static X87Register FromInt(int64_t v) { return X87Register(static_cast<long double>(v)); }
     static X87Register FromDouble(double v) { return X87Register(static_cast<long double>(v)); }
@@ -61,14 +61,14 @@ public:
         return (cw & kMask) == (_FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM);
     }
 
-    friend X87Register operator+(X87Register a, X87Register b) { return X87Register(a.v_ + b.v_); }
-    friend X87Register operator-(X87Register a, X87Register b) { return X87Register(a.v_ - b.v_); }
-    friend X87Register operator*(X87Register a, X87Register b) { return X87Register(a.v_ * b.v_); }
-    friend X87Register operator-(X87Register a) { return X87Register(-a.v_); }
-    friend X87Register Sqrt(X87Register a) { return X87Register(X87SquareRoot(a.v_)); }
-    friend int64_t RoundToInteger(X87Register a) { return X87RoundToInteger(a.v_); }
+    [[gnu::always_inline]] friend X87Register operator+(X87Register a, X87Register b) { return X87Register(a.v_ + b.v_); }
+    [[gnu::always_inline]] friend X87Register operator-(X87Register a, X87Register b) { return X87Register(a.v_ - b.v_); }
+    [[gnu::always_inline]] friend X87Register operator*(X87Register a, X87Register b) { return X87Register(a.v_ * b.v_); }
+    [[gnu::always_inline]] friend X87Register operator-(X87Register a) { return X87Register(-a.v_); }
+    [[gnu::always_inline]] friend X87Register Sqrt(X87Register a) { return X87Register(X87SquareRoot(a.v_)); }
+    [[gnu::always_inline]] friend int64_t RoundToInteger(X87Register a) { return X87RoundToInteger(a.v_); }
     // Infinite exactly when the magnitude was at least 2^1024 - 2^970.
-    friend bool AddTermToSum(X87Register term, double& sum)
+    [[gnu::always_inline]] friend bool AddTermToSum(X87Register term, double& sum)
     {
         X87AddToDouble(term.v_, sum);
         return !std::isinf(sum);

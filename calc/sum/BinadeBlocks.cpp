@@ -4,39 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "base/NumericEnvironment.h"
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/BlockGrowth.h"
+#include "calc/sum/PassNumbers.h"
 #include "calc/sum/TermBatches.h"
 
 namespace {
-
-// The pass numbers as the type's values. The x87 register counts in itself, exactly far beyond
-// 2^31, so that the number never leaves the unit; other types convert each one.
-template <class X>
-class PassNumbers {
-public:
-    explicit PassNumbers(int64_t first) : i_(first) {}
-    X Value() const { return X::FromInt(i_); }
-    void Next() { ++i_; }
-
-private:
-    int64_t i_;
-};
-
-#if CYLMASS_EXTENDED_IS_X87
-template <>
-class PassNumbers<X87Register> {
-public:
-    explicit PassNumbers(int64_t first) : i_(static_cast<long double>(first)) {}
-    X87Register Value() const { return X87Register(i_); }
-    void Next() { i_ += 1.0L; }
-
-private:
-    long double i_;
-};
-#endif
 
 // The filter's share of the exact kernel's work: it is taken where its band is expected to hold
 // less than this share of the passes. The x87 kernel costs about 4 ns a pass, the batches 0.3 to
@@ -86,7 +62,7 @@ ExactUnits ExactNearest(int64_t m, int shift)
 
 // The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
 // filter compared with the pass's exact steps.
-template <bool kChecked, class X>
+template <bool kChecked, int kShift, class X>
 void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses, BinadeBlock* out,
                FilterCheck* check)
 {
@@ -132,7 +108,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         checkDeviation(i);
     };
     // One pass the batches left: the model's own evaluation, else the exact steps.
-    const auto single = [&](int64_t i, BlockGrowth& growth) {
+    const auto single = [&](int64_t i, BlockGrowth<kShift>& growth) {
         const double y = TermUnits(model, static_cast<double>(i));
         const double nearest = NearestUnits(y);
         if (Decides(plan.band, y, nearest)) {
@@ -153,7 +129,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     int64_t i = first;
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
-        BlockGrowth growth(terms.shift);
+        BlockGrowth<kShift> growth(terms.shift);
         if (!plan.active) {
             for (int64_t j = 0; j < len; ++j) {
                 growth.AddExact(RoundToInteger(WallTerm(numbers.Value(), c)));
@@ -226,26 +202,48 @@ void PlanFilter(BinadeTerms<X>& terms, int64_t from, int64_t to)
 }
 
 template <class X>
+bool FilterExpectedFor(int32_t n, double h, double t, double r)
+{
+    if (n < 2 * kTermBatch) return false;
+    const double last = static_cast<double>(n);
+    // The real terms' sum, pi H (t^2 n + (4/3) R t n^(3/2)), and the last term's sign.
+    const double sum = M_PI * h * (t * t * last + 4.0 / 3 * r * t * last * std::sqrt(last));
+    const double term = h * t * (2 * r * std::sqrt(last) + t);
+    if (!std::isfinite(sum) || sum == 0 || term == 0) return false;
+    const int e = std::max(std::ilogb(sum), kMinGridTop - 1074);
+    if (e > 1023) return false;
+    const TermModel model = MakeTermModel(MakeTermParameters(h, t, r), GridUnitExponent(e), term < 0);
+    return MakePlan(model, DoubleUnitRoundsToNearest(), n / 2, n, kMaxBandShare<X>).active;
+}
+
+template <class X>
 void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out)
 {
-    Summarise<false>(terms, first, passes, blockPasses, out, nullptr);
+    // Normal sums with the shift as a constant: the exact kernel's shifts take immediates.
+    if (terms.shift == 11) {
+        Summarise<false, 11>(terms, first, passes, blockPasses, out, nullptr);
+    } else {
+        Summarise<false, 0>(terms, first, passes, blockPasses, out, nullptr);
+    }
 }
 
 template <class X>
 void CheckBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                        BinadeBlock* out, FilterCheck& check)
 {
-    Summarise<true>(terms, first, passes, blockPasses, out, &check);
+    Summarise<true, 0>(terms, first, passes, blockPasses, out, &check);
 }
 
 #if CYLMASS_EXTENDED_IS_X87
 template void PlanFilter(BinadeTerms<X87Register>&, int64_t, int64_t);
+template bool FilterExpectedFor<X87Register>(int32_t, double, double, double);
 template void SummariseBinadeBlocks(const BinadeTerms<X87Register>&, int64_t, int64_t, int64_t, BinadeBlock*);
 template void CheckBinadeBlocks(const BinadeTerms<X87Register>&, int64_t, int64_t, int64_t, BinadeBlock*,
                                 FilterCheck&);
 #endif
 template void PlanFilter(BinadeTerms<SoftExtended>&, int64_t, int64_t);
+template bool FilterExpectedFor<SoftExtended>(int32_t, double, double, double);
 template void SummariseBinadeBlocks(const BinadeTerms<SoftExtended>&, int64_t, int64_t, int64_t, BinadeBlock*);
 template void CheckBinadeBlocks(const BinadeTerms<SoftExtended>&, int64_t, int64_t, int64_t, BinadeBlock*,
                                 FilterCheck&);

@@ -108,6 +108,12 @@ template <class X>
 void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
                            BinadeBlock* out);
 
+// Whether the filter is expected to take most passes of a run of n, for the choice between the
+// scheme and the literal loop: planned for the second half of the passes, on the grid the sum of
+// the real terms reaches by the last, with this thread's double unit.
+template <class X>
+bool FilterExpectedFor(int32_t n, double h, double t, double r);
+
 // For the tests: how the filter took the passes of a summary, every decision checked against the
 // pass's exact steps.
 struct FilterCheck {

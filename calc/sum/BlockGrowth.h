@@ -8,9 +8,11 @@
 // The q of the passes of one block, in order, from each pass's m (the term in units of u / 2^g,
 // rounded to nearest even) or, where the filter decides it, from the model, and the block's
 // summary from them.
+// kShift: g where it is known when compiling (11, for normal sums), else 0 and g is given.
+template <int kShift>
 class BlockGrowth {
 public:
-    explicit BlockGrowth(int shift) : shift_(shift), half_(int64_t{1} << (shift - 1)) {}
+    explicit BlockGrowth(int shift) : shift_(kShift != 0 ? kShift : shift), half_(int64_t{1} << (shift_ - 1)) {}
 
     [[gnu::always_inline]] void AddExact(int64_t m)
     {

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kChunksPerThread = 32;
+constexpr int64_t kAloneRoundShare = 64;
 constexpr size_t kWorkerStack = size_t{256} << 10;
 
 // Runs of equal units take over from the filter where the units change on fewer than this share
@@ -246,9 +247,6 @@ Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, in
     // No more threads than rounds could keep busy.
     const int64_t useful = std::max<int64_t>(1, (n - first + 1) / blockPasses_);
     const int wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::min<int64_t>(useful, 1024)));
-    // Alone, the calling thread summarises one block at a time for the binade the sum is in: a
-    // longer chunk would be summarised for the old binade past a crossing and again for the new.
-    if (wanted == 1) maxChunk_ = blockPasses_;
 
     // Many chunks per thread, claimed as they come: a thread the system holds back takes fewer,
     // and a binade crossing summarises little of its chunk again. Everything is allocated before
@@ -448,9 +446,12 @@ void Summation<X>::PlanRound()
 {
     const int64_t left = n_ - next_ + 1;
     // Rounds grow with the pass number, so that a binade crossing, whose distance grows too, costs
-    // a small share of the work.
+    // a small share of the work. Alone, the calling thread takes a 64th of the passes done: a
+    // crossing, 0.59 of them apart while the sum grows as i^1.5, then summarises at most the rest
+    // of its chunk again, at most about 3 % more work.
     const int64_t chunks = static_cast<int64_t>(chunks_.size());
-    int64_t len = std::clamp(next_ / chunks / blockPasses_ * blockPasses_, blockPasses_, maxChunk_);
+    const int64_t spread = workerCount_ > 0 ? chunks : kAloneRoundShare;
+    int64_t len = std::clamp(next_ / spread / blockPasses_ * blockPasses_, blockPasses_, maxChunk_);
     if (left <= chunks * len) {
         const int64_t share = (left + chunks - 1) / chunks;
         len = (share + blockPasses_ - 1) / blockPasses_ * blockPasses_;

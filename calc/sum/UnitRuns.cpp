@@ -23,7 +23,7 @@ class Walk {
 public:
     static constexpr bool kChecked = kMode == WalkMode::kChecked;
 
-    Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const BlockGrowth& growth, const PassShares& shares,
+    Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const BlockGrowth<0>& growth, const PassShares& shares,
          RunCheck* check)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
     {
@@ -62,7 +62,7 @@ public:
             return true;
         }
         int64_t units;
-        BlockGrowth after = growth_;
+        BlockGrowth<0> after = growth_;
         const bool decided = Decided(next, units);
         if (decided) {
             after.AddDecided(units, true);
@@ -104,7 +104,7 @@ public:
 
     const RunTerms<X>& terms_;
     const int64_t limit_;
-    BlockGrowth growth_;
+    BlockGrowth<0> growth_;
     PassShares shares_;
     RunCheck* check_;
     int64_t next;
@@ -283,7 +283,7 @@ bool RunsCover(const TermModel& model, const TermBand& band, int64_t first, int6
 }
 
 template <WalkMode kMode, class X>
-int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth& growth,
+int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
             PassShares& shares, RunCheck* check)
 {
     Walk<kMode, X> walk(terms, first, limit, growth, shares, check);
@@ -295,7 +295,7 @@ int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit
 }
 
 template <class X>
-int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth& growth,
+int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
                     PassShares& shares, RunCheck* check)
 {
     if (check != nullptr) return Sum<WalkMode::kChecked>(terms, first, last, limit, growth, shares, check);
@@ -311,7 +311,7 @@ void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, 
     int64_t from = first;
     for (int64_t s = 0; s < segments; ++s) {
         const int64_t len = (passes * (s + 1)) / segments - (from - first);
-        BlockGrowth growth(terms.exact->shift);
+        BlockGrowth<0> growth(terms.exact->shift);
         PassShares shares;
         BinadeBlock block;
         if (Sum<WalkMode::kSummary>(terms, from, from + len - 1, kCap, growth, shares, nullptr) == len) {
@@ -336,7 +336,7 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
     // rule's even sum.
     if (m - 1 <= low) return 0;
     const int64_t parity = m & 1;
-    BlockGrowth growth(terms.exact->shift);
+    BlockGrowth<0> growth(terms.exact->shift);
     growth.AddDecided(parity, true);
     PassShares shares;
     const int64_t taken = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, shares, nullptr);
@@ -345,7 +345,7 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
 }
 
 #define CYLMASS_UNIT_RUNS_FOR(X)                                                                                   \
-    template int64_t SumUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BlockGrowth&, PassShares&, RunCheck*); \
+    template int64_t SumUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BlockGrowth<0>&, PassShares&, RunCheck*); \
     template void SummariseUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BinadeBlock*, int64_t*);           \
     template int64_t WalkUnitRuns(const RunTerms<X>&, int64_t, int64_t, int, int64_t&);
 #if CYLMASS_EXTENDED_IS_X87

@@ -64,7 +64,7 @@ struct RunCheck {
 // summed. With a check, compares every decision with the exact steps. Instantiated for the x87
 // register, where there is one, and for the software type.
 template <class X>
-int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth& growth,
+int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
                     PassShares& shares, RunCheck* check = nullptr);
 
 // Summarises the passes first .. first + passes - 1 (RunsCover holding for them) in `segments`

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "calc/sum/PassNumbers.h"
 #include "calc/sum/WallPass.h"
 
 // How many of the passes first .. first + passes - 1, from the start, have a zero term, and one
@@ -12,8 +13,9 @@
 template <class X>
 int64_t LeadingPassesKeepingZero(const WallPassConstants<X>& c, int64_t first, int64_t passes, bool sumIsNegativeZero)
 {
-    for (int64_t j = 0; j < passes; ++j) {
-        const X term = WallTerm(X::FromInt(first + j), c);
+    PassNumbers<X> i(first);
+    for (int64_t j = 0; j < passes; ++j, i.Next()) {
+        const X term = WallTerm(i.Value(), c);
         if (!term.IsZero() || (sumIsNegativeZero && !term.IsNegative())) return j;
     }
     return passes;

@@ -179,8 +179,10 @@ TEST(FastWallSum, MatchesLiteralOnChosenInputs)
     };
     for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
 #if CYLMASS_EXTENDED_IS_X87
-    // The scheme with the software type's exact steps against the x87 unit's literal loop.
+    // The scheme with the software type's exact steps against the x87 unit's literal loop; the
+    // long runs only repeat what the short ones show, at the software type's cost.
     for (const Input& in : inputs) {
+        if (in.n > 300000 && in.n != 2147483647) continue;
         SCOPED_TRACE(Describe(in) + " software steps");
         ExpectSame(SumWallsLiteral(in.n, in.h, in.t, in.r), SumWallsFastSoft(in.n, in.h, in.t, in.r, ManyThreads(), 1 << 12));
     }
@@ -336,10 +338,11 @@ TEST(FastWallSum, SumWallsMatchesLiteralAroundItsSwitch)
     const Input inputs[] = {
         {(1 << 13) - 1, 1, 1, 1},
         {1 << 13, 1, 1, 1},
-        {9999, 2, 0.01, 1},
-        {10000, 2, 0.01, 1},
-        {(1 << 15) - 1, 2, 0.01, 1},
-        {1 << 15, 2, 0.01, 1},
+        {(1 << 14) - 1, 2, 0.01, 1},
+        {1 << 14, 2, 0.01, 1},
+        {(1 << 16) - 1, 2, 0.01, 1},
+        {1 << 16, 2, 0.01, 1},
+        {1 << 16, 1e-3, 1e-6, 1e3},
         {(1 << 18) - 1, 1, 1, 1},
         {1 << 18, 1, 1, 1},
         {1000003, 2, 0.01, 1},

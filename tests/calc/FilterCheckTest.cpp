@@ -51,9 +51,10 @@ TEST(FilterCheck, DecisionsMatchTheSoftwareTypesExactSteps)
     CheckRandomStretches<SoftExtended>(424242, 300, 2000);
 }
 
-// The inputs the figures name, at the passes where their band is narrow, wide and
-// everything, and a sum that stays subnormal.
-TEST(FilterCheck, DecisionsMatchOnTheBenchmarkInputs)
+// The benchmark's inputs, at the passes where their band is narrow, wide and everything, a sum
+// that stays subnormal, and sums far smaller than the loop's (many units per term) where the
+// double roundings of the evaluation, not the literal steps, make up the bound.
+TEST(FilterCheck, DecisionsMatchOnChosenStretches)
 {
     const Stretch stretches[] = {
         {2, 0.01, 1, 16, 20000, 1},           {2, 0.01, 1, 1000000, 20000, 1},
@@ -62,6 +63,9 @@ TEST(FilterCheck, DecisionsMatchOnTheBenchmarkInputs)
         {1e-3, 1e-6, 1e3, 1000000, 20000, 1},  {1e-323, 1, 1, 1000000, 20000, 1},
         {1e-323, 1, 1, 2147400000, 20000, 1},  {7, 3, 0.5, 5000000, 20000, -1},
         {1, 1, -0.001, 2000000, 20000, 1},     {-1.5, 0.3, -7, 300000, 20000, 1},
+        {1, 1, 1e-2, 1000000, 50000, 1e-2},    {1, 1, 1, 10000000, 50000, 1e-3},
+        {1, 1, 1e-6, 10000000, 50000, 1e-3},  {1, 1, 1e-3, 5000000, 100000, 1},
+        {1, 1, 1e-4, 4000000, 100000, 1},
     };
     for (const Stretch& s : stretches) {
         FilterCheck check;

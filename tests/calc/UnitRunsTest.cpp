@@ -136,7 +136,7 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
         SCOPED_TRACE(Describe(s));
         const Runs runs(s);
         ASSERT_TRUE(runs.covered);
-        BlockGrowth growth(11);
+        BlockGrowth<0> growth(11);
         PassShares shares;
         ASSERT_EQ(SumUnitRuns(runs.terms, s.first, s.first + s.passes - 1, kHigh, growth, shares), s.passes);
         const BinadeBlock summary = growth.Summary();
@@ -199,7 +199,7 @@ TEST_F(UnitRunsTest, StopsBeforeThePassThatWouldPassTheLimit)
         if (literal.growth[pass] != literal.growth[pass - 1]) limits.push_back(before[pass + 1] - 1);
     }
     for (const int64_t limit : limits) {
-        BlockGrowth growth(11);
+        BlockGrowth<0> growth(11);
         PassShares shares;
         const int64_t taken = SumUnitRuns(runs.terms, s.first, s.first + s.passes - 1, limit, growth, shares);
         ASSERT_GE(taken, 0);

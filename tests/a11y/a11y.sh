@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The accessibility tree through the real AT-SPI registry: the program on its own X server, with a
+# private session bus from which the accessibility bus and its registry are started on demand.
+# Usage: a11y.sh <cylmass executable>
+set -euo pipefail
+exe=$1
+test_name=a11y
+. "$(dirname "$0")/../lib/x-session.sh"
+start_x_session
+# The settings of the private session are in memory only.
+export GSETTINGS_BACKEND=memory
+# python3-pyatspi belongs to Debian's own interpreter, which need not be the first on PATH.
+dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/a11y_test.py" "$exe"

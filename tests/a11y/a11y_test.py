@@ -1,0 +1,169 @@
+"""The program as a screen reader meets it, through the AT-SPI registry on the session bus.
+
+Usage: a11y_test.py <cylmass executable>
+Needs a display, a private session bus (the AT-SPI bus is started from it on demand) and Debian's
+/usr/bin/python3 with python3-pyatspi. Prints the tree it reads, the error box included.
+"""
+
+import subprocess
+import sys
+
+import pyatspi
+from gi.repository import Gio, GLib
+
+import atspi_client as atspi
+
+# What the window description pairs: the label's text, the label's and its control's top-left
+# corners in the client area.
+LABELLED = [
+    ("Введите N=", (8, 176), (72, 176)),
+    ("Введите H=", (208, 176), (272, 176)),
+    ("Введите плотность металла=", (8, 208), (168, 208)),
+    ("Введите толщину стенок = ", (304, 212), (456, 208)),
+    ("Масса цилиндров", (8, 248), (8, 264)),
+    ("Введите R=", (408, 176), (472, 176)),
+]
+PICTURE_LABEL = ("Условие задачи", (8, 8), (8, 24))
+# Button caption, the key binding of its press action.
+BUTTONS = [("OK", ""), ("Retry", "Alt+R"), ("Close", "Alt+C")]
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+
+
+def enable_accessibility():
+    """What a screen reader's start does: tells applications on the session bus to expose their
+    accessibility tree."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", True))),
+                  None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def descendants(acc):
+    for child in atspi.children(acc):
+        yield child
+        yield from descendants(child)
+
+
+def at(objects, origin, corner, role):
+    """The object of `role` whose top-left corner lies at `corner` of the client area."""
+    for o in objects:
+        x, y, _, _ = atspi.extents(o)
+        if o.getRoleName() == role and (x - origin[0], y - origin[1]) == corner:
+            return o
+    return None
+
+
+def check_labelled(objects, origin, text, label_at, control_at, role):
+    label = at(objects, origin, label_at, "label")
+    control = at(objects, origin, control_at, role)
+    if not label or not control:
+        check(False, "no label at %s or %s at %s" % (label_at, role, control_at))
+        return None
+    check(control.name == text, "%s at %s is named %r, not %r" % (role, control_at, control.name, text))
+    rels = atspi.relations(control)
+    check([t.name for t in rels.get("labelled-by", [])] == [text] and
+          atspi.extents(rels["labelled-by"][0]) == atspi.extents(label),
+          "%s at %s is not labelled by the label at %s" % (role, control_at, label_at))
+    check([atspi.extents(t) for t in atspi.relations(label).get("label-for", [])] ==
+          [atspi.extents(control)], "label %r is not the label for its control" % text)
+    return control
+
+
+def check_window(app):
+    frames = [w for w in atspi.children(app) if w.getRoleName() == "frame"]
+    check(len(frames) == 1, "%d frames, not one" % len(frames))
+    frame = frames[0]
+    check(frame.name == "cylmass", "the window is named %r" % frame.name)
+    origin = atspi.extents(frame)[:2]
+    objects = list(descendants(frame))
+
+    for text, label_at, field_at in LABELLED:
+        check_labelled(objects, origin, text, label_at, field_at, "text")
+    fields = [o for o in objects if o.getRoleName() == "text"]
+    check(len(fields) == len(LABELLED), "%d text fields" % len(fields))
+
+    picture = check_labelled(objects, origin, *PICTURE_LABEL, "image")
+    if picture:
+        # The statement lives in the picture's pixels only: no text of it to announce.
+        check(picture.description == "", "picture description %r" % picture.description)
+
+    buttons = {o.name: o for o in objects if o.getRoleName() == "push button"}
+    check(sorted(buttons) == sorted(name for name, _ in BUTTONS), "buttons %s" % sorted(buttons))
+    for name, key in BUTTONS:
+        if name in buttons:
+            acts = atspi.actions(buttons[name])
+            check(acts[:1] == [("Press", key)],
+                  "%s's first action and its key binding: %s" % (name, acts[:1]))
+    if "OK" in buttons:
+        state = buttons["OK"].getState()
+        check(state.contains(pyatspi.STATE_IS_DEFAULT) and state.contains(pyatspi.STATE_FOCUSED),
+              "OK is not the focused default button at start")
+    return objects, buttons
+
+
+def press(button):
+    action = button.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(names.index("Press"))
+
+
+def main():
+    exe = sys.argv[1]
+    enable_accessibility()
+    activated = []
+    pyatspi.Registry.registerEventListener(
+        lambda event: activated.append((event.source.getRoleName(), event.source.name)),
+        "window:activate")
+
+    program = subprocess.Popen([exe])
+    try:
+        app = atspi.wait_for("the program on the accessibility bus",
+                             lambda: atspi.application("cylmass"))
+        atspi.wait_for("its window", lambda: any(
+            atspi.showing(w) for w in atspi.children(app) if w.getRoleName() == "frame"))
+        # The focus reaches OK once the window manager has activated the window.
+        atspi.wait_for("the window's activation", lambda: ("frame", "cylmass") in activated)
+        print("\n".join(atspi.dump(app)))
+        objects, buttons = check_window(app)
+
+        # An invalid N typed through the field's editable text; OK pressed through its action.
+        fields = [o for o in objects if o.getRoleName() == "text"]
+        n_field = next(f for f in fields if f.name == LABELLED[0][0])
+        n_field.queryEditableText().setTextContents("abc")
+        press(buttons["OK"])
+        alert = atspi.wait_for("an alert", lambda: next(
+            (w for w in atspi.children(app) if w.getRoleName() == "alert" and atspi.showing(w)),
+            None))
+        atspi.wait_for("the alert's activation", lambda: ("alert", "cylmass") in activated)
+        print("\n".join(atspi.dump(alert)))
+        check(alert.name == "cylmass", "the alert is named %r" % alert.name)
+        texts = [o.name for o in descendants(alert) if o.getRoleName() == "label"]
+        check("'abc' is not a valid integer value." in texts, "the alert says %s" % texts)
+
+        box_ok = next(o for o in descendants(alert) if o.getRoleName() == "push button")
+        press(box_ok)
+        atspi.wait_for("the alert to go", lambda: not any(
+            w.getRoleName() == "alert" for w in atspi.children(app)))
+        result = next(f for f in fields if f.name == LABELLED[4][0])
+        check(atspi.text_of(result) in ("", None), "the result field holds %r" % atspi.text_of(result))
+
+        press(buttons["Close"])
+        code = program.wait(timeout=10)
+        check(code == 0, "exit code %d after Close" % code)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if failures:
+        sys.exit("a11y: %d failures" % len(failures))
+    print("a11y: passed")
+
+
+main()
