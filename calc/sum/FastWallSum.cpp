@@ -32,7 +32,7 @@ constexpr double kRunsFromChangeRate = 0.15;
 // kSegmentChanges (each costs a few evaluations of its own; at a binade crossing, one is walked).
 constexpr int64_t kAloneChunkChangesPerPass = 1;
 constexpr int64_t kSharedChunkChangesPerPass = 8;
-constexpr double kSegmentChanges = 1024;
+constexpr double kSegmentChanges = 8192;
 
 // What a thread's units allow: the exact steps at all (the x87 unit's state; the software type
 // needs none), and double-precision shortcuts (the double unit rounding to nearest).

@@ -79,6 +79,23 @@ public:
         return true;
     }
 
+    // Pass `next` by its exact steps, where the model is known not to decide it. False, taking
+    // nothing, where it would pass the limit.
+    bool Exact()
+    {
+        if constexpr (kMode == WalkMode::kSummary) {
+            Gather(next);
+        } else {
+            BlockGrowth<0> after = growth_;
+            after.AddExact(ExactM(next));
+            if (after.Even() > limit_) return false;
+            growth_ = after;
+        }
+        ++shares_.exact;
+        ++next;
+        return true;
+    }
+
     // The passes next .. end - 1, known to add `added` units in all and to fit the limit.
     void Runs(int64_t end, int64_t added)
     {
@@ -238,13 +255,14 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
             const int64_t up = count + 1;
             if (certified) {
                 // The run ends at the last pass certified below the band, the next starts at the
-                // first certified above it: the passes between one by one.
+                // first certified above it: the passes between, the band's image (its half-width
+                // and the squares' margins), by their exact steps.
                 const int64_t lastBelow = static_cast<int64_t>(std::ceil(block.below[v])) - 1;
                 const int64_t runEnd = std::clamp(lastBelow, walk.next - 1, end);
                 if (!walk.Run(runEnd + 1, count)) return;
                 const int64_t above = std::min(change, end + 1);
                 while (walk.next < above) {
-                    if (!walk.Single()) return;
+                    if (!walk.Exact()) return;
                 }
                 if (walk.next > end) break;
                 count = up;
