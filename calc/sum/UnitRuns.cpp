@@ -9,6 +9,13 @@
 
 namespace {
 
+// The last integer below x (x < 2^52; below 0, any negative number).
+inline int64_t LastBelow(double x)
+{
+    const double nearest = (x + 0x1p52) - 0x1p52;
+    return static_cast<int64_t>(nearest) - (nearest < x ? 0 : 1);
+}
+
 // How a walk takes its passes: to a limit, each pass's growth known as it is taken; for a
 // summary, far from any limit, the exact passes gathered and taken a few at a time (their square
 // roots then overlap, the parity of each tie still the sum's at its place); or checked.
@@ -257,7 +264,7 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
                 // The run ends at the last pass certified below the band, the next starts at the
                 // first certified above it: the passes between, the band's image (its half-width
                 // and the squares' margins), by their exact steps.
-                const int64_t lastBelow = static_cast<int64_t>(std::ceil(block.below[v])) - 1;
+                const int64_t lastBelow = LastBelow(block.below[v]);
                 const int64_t runEnd = std::clamp(lastBelow, walk.next - 1, end);
                 if (!walk.Run(runEnd + 1, count)) return;
                 const int64_t above = std::min(change, end + 1);
