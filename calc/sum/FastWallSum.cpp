@@ -199,10 +199,12 @@ private:
     int64_t chunkChanges_ = 1;
     // A round whose first chunk the runs could not take starts here: the next plans no runs.
     int64_t runsRefusedAt_ = 0;
-    // The model of the binade the last plan was for.
+    // The model of the binade the last plan was for, and whether its band decides anything.
     bool runsModelValid_ = false;
     Binade runsBinade_;
     TermModel runsModel_;
+    bool runsBandChecked_ = false;
+    bool runsBand_ = false;
 
     double sum_;
     int64_t next_;  // the next pass; 64 bits, as it reaches 2^31
@@ -512,12 +514,19 @@ double Summation<X>::RunsSlope(Binade binade)
         runsModel_ = MakeTermModel(parameters_, UnitExponentOf(binade), binade.negative);
         runsBinade_ = binade;
         runsModelValid_ = true;
+        runsBandChecked_ = false;
     }
     const TermModel& model = runsModel_;
     const double root = std::sqrt(static_cast<double>(next_));
     if (!model.covered || !(model.slope > 0) || !(model.slope * root > model.offset)) return 0;
     if (model.slope / (2 * root) >= kRunsFromChangeRate || TermSign(model, next_, n_) != 1) return 0;
-    return model.slope;
+    // And a band that decides something up to the last pass (so everywhere before it), once per
+    // binade.
+    if (!runsBandChecked_) {
+        runsBand_ = BandFor(TermBound(model, n_)).edge > 0;
+        runsBandChecked_ = true;
+    }
+    return runsBand_ ? model.slope : 0;
 }
 
 template <class X>

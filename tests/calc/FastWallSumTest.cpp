@@ -203,6 +203,7 @@ TEST(FastWallSum, TailsFarOutMatchLiteral)
     const Tail tails[] = {
         {2, 0.01, 1, 3974.6, 42},
         {-2, 0.01, 1, 3974.6, 42},
+        {-1, -0.01, 1, 1987.3, 41},  // a positive sum, the t^2 term negative
         {1, 0.001, 1000, 198692, 47},  // a band of a tenth of the passes
         {7, 3, 0.5, 2.086e6, 51},
     };
@@ -212,7 +213,7 @@ TEST(FastWallSum, TailsFarOutMatchLiteral)
         for (const double crossAfter : {500.0, 1.5e6, 2.999e6, 1e9, 0.0}) {
             double start = std::ldexp(1.0, tail.top) - crossAfter * tail.term;
             if (crossAfter == 0) start = std::ldexp(1.0, tail.top - 1);  // M = 2^52 exactly
-            if (tail.h < 0) start = -start;
+            if (tail.h * tail.t * tail.r < 0) start = -start;
             SCOPED_TRACE(::testing::Message() << "h " << tail.h << " r " << tail.r << " from " << std::hexfloat << start);
             WallSum literal;
             literal.sum = start;

@@ -36,11 +36,16 @@ std::string Describe(const Stretch& s)
     return out.str();
 }
 
-// The sum of M units of 2^unitExponent; negative for a negative H, where the terms are.
+// Whether the terms, and so the sum, are negative: with t small against R*sqrt(i), the sign of
+// H*R*t.
+bool Negative(const Stretch& s) { return s.h * s.r * s.t < 0; }
+
+// The sum of M units of 2^unitExponent, of the terms' sign.
 double SumOf(const Stretch& s, int64_t m)
 {
     const uint64_t exponent = static_cast<uint64_t>(s.unitExponent + 52 + 1023);
-    return std::bit_cast<double>((uint64_t{s.h < 0} << 63) | (exponent << 52) | (static_cast<uint64_t>(m) & (kLow - 1)));
+    return std::bit_cast<double>((uint64_t{Negative(s)} << 63) | (exponent << 52) |
+                                 (static_cast<uint64_t>(m) & (kLow - 1)));
 }
 
 int64_t UnitsOf(double sum) { return static_cast<int64_t>((std::bit_cast<uint64_t>(sum) & (kLow - 1)) | kLow); }
@@ -77,8 +82,8 @@ Literal LiteralPasses(const Stretch& s, int64_t m)
 struct Runs {
     explicit Runs(const Stretch& s)
         : parameters(MakeTermParameters(s.h, s.t, s.r)),
-          binade(TermsForBinade(MakeWallPassConstants<ExactPassType>(s.h, s.t, s.r), s.unitExponent + 52 + 1023, s.h < 0,
-                                true, &parameters)),
+          binade(TermsForBinade(MakeWallPassConstants<ExactPassType>(s.h, s.t, s.r), s.unitExponent + 52 + 1023,
+                                Negative(s), true, &parameters)),
           terms(MakeRunTerms(binade, s.first + s.passes - 1)),
           covered(RunsCover(binade.model, terms.band, s.first, s.first + s.passes - 1))
     {
@@ -127,6 +132,7 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
         Around(7, 3, 0.5, 100000000, 200000),
         Around(1, 0.001, 1000, 100000000, 200000),  // a band of a tenth of the passes
         Around(-2, 0.01, 1, 500000000, 200000),     // a negative sum, counted away from zero
+        Around(-1, -0.01, 1, 500000000, 200000),    // a positive sum of a negative t^2 term
         Around(1, 3, 1e-5, 20000000, 200000),       // the t^2 term far larger than the other
         // The model exactly on the half-integer 9691600.5 at pass 1418114375, where j_K is that
         // pass exactly (below).
