@@ -124,14 +124,17 @@ struct alignas(64) Chunk {
     bool summarised = false;
     std::vector<BinadeBlock> blocks;
     std::vector<int64_t> lengths;
+    std::vector<PassShares> stretchShares;  // how the runs' stretches took their passes, if counted
     int64_t keptZero = 0;
 };
 
 template <class X>
 class Summation {
 public:
-    // The passes first .. n from the given sum (the whole loop: first = 1, sum = +0).
-    Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses, int64_t first, double sum);
+    // The passes first .. n from the given sum (the whole loop: first = 1, sum = +0), counting how
+    // they are taken where shares is given.
+    Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses, int64_t first, double sum,
+              WallSumShares* shares);
     ~Summation();
     Summation(const Summation&) = delete;
     Summation& operator=(const Summation&) = delete;
@@ -176,6 +179,10 @@ private:
     // chunks itself while the next one is not ready; returns once no thread works on the round.
     Step RunRound();
     Step Commit(Chunk& chunk);
+    // Counting the ways (shares_): a block or stretch b of the chunk that is applied, its len passes
+    // from next_ on.
+    void Count(const Chunk& chunk, size_t b, int64_t len) const;
+    void Add(const PassShares& taken) const;
     // Where the runs cannot take a chunk in its binade: the round is planned again from here,
     // without them.
     Step RefuseRuns();
@@ -206,6 +213,7 @@ private:
     bool runsBandChecked_ = false;
     bool runsBand_ = false;
 
+    WallSumShares* const shares_;
     double sum_;
     int64_t next_;  // the next pass; 64 bits, as it reaches 2^31
     int64_t overflowPass_ = 0;
@@ -237,10 +245,11 @@ private:
 
 template <class X>
 Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses, int64_t first,
-                        double sum)
+                        double sum, WallSumShares* shares)
     : n_(n), constants_(MakeWallPassConstants<X>(h, t, r)),
       parameters_(MakeTermParameters(h, t, r)),
       callerUnits_(ThisThreadsUnits<X>()),
+      shares_(shares),
       sum_(sum),
       next_(first)
 {
@@ -258,6 +267,7 @@ Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, in
     for (Chunk& chunk : chunks_) {
         chunk.blocks.resize(maxChunk_ / blockPasses_);
         chunk.lengths.resize(chunk.blocks.size());
+        if (shares_ != nullptr) chunk.stretchShares.resize(chunk.blocks.size());
     }
     // Alone, long chunks (a round costs a plan); shared, enough of them to keep every thread busy.
     chunkChanges_ = std::max<int64_t>(
@@ -387,7 +397,8 @@ void Summation<X>::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_
         const int64_t segments =
             std::clamp<int64_t>(static_cast<int64_t>(changes / kSegmentChanges), 1, std::min(capacity, passes));
         SummariseUnitRuns(runs, first, passes, segments, chunk.blocks.data() + firstBlock,
-                          chunk.lengths.data() + firstBlock);
+                          chunk.lengths.data() + firstBlock,
+                          shares_ != nullptr ? chunk.stretchShares.data() + firstBlock : nullptr);
         return;
     }
     // Planned a little beyond the passes, for the next blocks of a chunk summarised block by block:
@@ -434,6 +445,7 @@ bool Summation<X>::Literal(int64_t passes)
 {
     double sum = sum_;
     const int64_t overflow = LiteralPasses(constants_, next_, passes, sum);
+    if (shares_ != nullptr) shares_->exact += overflow != 0 ? overflow - next_ + 1 : passes;
     if (overflow != 0) {
         overflowPass_ = overflow;
         return false;
@@ -565,6 +577,7 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
     if (chunk.first != next_) return Step::Replan;  // an earlier chunk stopped short
     if (chunk.zeroSum) {
         next_ += chunk.keptZero;
+        if (shares_ != nullptr) shares_->exact += chunk.keptZero;
         if (chunk.keptZero == chunk.passes) return Step::Next;
         // The pass that makes the sum nonzero or turns -0 into +0.
         return Literal(1) ? Step::Replan : Step::Overflow;
@@ -579,6 +592,7 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
         const int64_t len = chunk.runs ? chunk.lengths[b] : std::min(blockPasses_, end - next_);
         const BinadeBlock& block = chunk.blocks[b];
         if (BlockFits(block, m, top)) {
+            if (shares_ != nullptr) Count(chunk, b, len);
             m += block.growth[m & 1];
             next_ += len;
             ++b;
@@ -590,7 +604,9 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
             const int64_t stretchEnd = next_ + len;
             const RunTerms<X> runs = MakeRunTerms(terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, end - 1);
             while (next_ < stretchEnd && BinadeOf(sum_) == chunk.binade) {
-                next_ += WalkUnitRuns(runs, next_, stretchEnd - 1, top, m);
+                PassShares walked;
+                next_ += WalkUnitRuns(runs, next_, stretchEnd - 1, top, m, &walked);
+                if (shares_ != nullptr) Add(walked);
                 sum_ = FromUnits(chunk.binade, m);
                 if (next_ == stretchEnd) break;
                 if (!Literal(1)) return Step::Overflow;
@@ -625,6 +641,29 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
     }
     sum_ = FromUnits(chunk.binade, m);
     return Step::Next;
+}
+
+template <class X>
+void Summation<X>::Add(const PassShares& taken) const
+{
+    shares_->runs += taken.runs;
+    shares_->filtered += taken.filtered;
+    shares_->exact += taken.exact;
+}
+
+template <class X>
+void Summation<X>::Count(const Chunk& chunk, size_t b, int64_t len) const
+{
+    if (chunk.runs) {
+        Add(chunk.stretchShares[b]);
+        return;
+    }
+    // The block once more, checked: the check counts the filter's ways.
+    BinadeBlock block;
+    FilterCheck check;
+    CheckBinadeBlocks(terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, next_, len, len, &block, check);
+    shares_->filtered += check.batched + check.single;
+    shares_->exact += check.exact;
 }
 
 template <class X>
@@ -666,7 +705,7 @@ WallSum Summation<X>::Run()
 
 template <class X>
 WallSum FastWallSum(int64_t first, double sum, int32_t n, double h, double t, double r, int threads,
-                    int64_t chunkPasses)
+                    int64_t chunkPasses, WallSumShares* shares = nullptr)
 {
     // The calling thread's own unit: the literal loop gives whatever bits it gives in any state.
     if (n < first || !ExactStepsReady<X>()) {
@@ -674,9 +713,10 @@ WallSum FastWallSum(int64_t first, double sum, int32_t n, double h, double t, do
         result.sum = sum;
         const WallPassConstants<Extended> constants = MakeWallPassConstants<Extended>(h, t, r);
         if (n >= first) result.overflowPass = LiteralPasses(constants, first, n - first + 1, result.sum);
+        if (shares != nullptr && n >= first) shares->exact += n - first + 1;
         return result;
     }
-    Summation<X> summation(n, h, t, r, threads, chunkPasses, first, sum);
+    Summation<X> summation(n, h, t, r, threads, chunkPasses, first, sum, shares);
     return summation.Run();
 }
 
@@ -696,4 +736,10 @@ WallSum SumWallsFastFrom(int64_t first, double sum, int32_t n, double h, double 
                          int64_t chunkPasses)
 {
     return FastWallSum<ExactPassType>(first, sum, n, h, t, r, threads, chunkPasses);
+}
+
+WallSum SumWallsFastCounted(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses,
+                            WallSumShares& shares)
+{
+    return FastWallSum<ExactPassType>(1, 0.0, n, h, t, r, threads, chunkPasses, &shares);
 }

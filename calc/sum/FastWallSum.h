@@ -32,3 +32,16 @@ WallSum SumWallsFastSoft(int32_t n, double h, double t, double r, int threads, i
 // takes them: for the tests, the far passes without the near ones before them.
 WallSum SumWallsFastFrom(int64_t first, double sum, int32_t n, double h, double t, double r, int threads,
                          int64_t chunkPasses);
+
+// How the passes of a sum were taken: by runs of equal units, by the double-precision model alone
+// (the filter's batches and single decisions, or next to a run), and by the exact or literal steps.
+struct WallSumShares {
+    int64_t runs = 0;
+    int64_t filtered = 0;
+    int64_t exact = 0;
+};
+
+// SumWallsFast that also counts the ways, for the benchmark: the filter's blocks are summarised a
+// second time, checked, to count them, so it takes far longer.
+WallSum SumWallsFastCounted(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses,
+                            WallSumShares& shares);

@@ -206,6 +206,12 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
     int64_t end = last;
     int64_t lastCount = 0;
     while (end >= walk.next && !walk.Decided(end, lastCount)) --end;
+    // More changes than passes: the passes one by one cost less than the changes.
+    if (walk.next <= end && lastCount - count > end - walk.next) {
+        while (walk.next <= last && walk.Single()) {
+        }
+        return;
+    }
 
     ChangePointBlock block;
     // Where the offset is as large as the counts, the certificates' error analysis does not hold:
@@ -329,7 +335,7 @@ int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64
 
 template <class X>
 void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, int64_t segments, BinadeBlock* out,
-                       int64_t* lengths)
+                       int64_t* lengths, PassShares* shares)
 {
     // Far above any growth a binade holds, far below a wrap.
     constexpr int64_t kCap = int64_t{1} << 60;
@@ -337,9 +343,9 @@ void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, 
     for (int64_t s = 0; s < segments; ++s) {
         const int64_t len = (passes * (s + 1)) / segments - (from - first);
         BlockGrowth<0> growth(terms.exact->shift);
-        PassShares shares;
+        PassShares stretchShares;
         BinadeBlock block;
-        if (Sum<WalkMode::kSummary>(terms, from, from + len - 1, kCap, growth, shares, nullptr) == len) {
+        if (Sum<WalkMode::kSummary>(terms, from, from + len - 1, kCap, growth, stretchShares, nullptr) == len) {
             block = growth.Summary();
         } else {
             block.low = -kMixedSigns;  // no start fits
@@ -347,12 +353,13 @@ void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, 
         }
         out[s] = block;
         lengths[s] = len;
+        if (shares != nullptr) shares[s] = stretchShares;
         from += len;
     }
 }
 
 template <class X>
-int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int top, int64_t& m)
+int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int top, int64_t& m, PassShares* shares)
 {
     const int64_t low = int64_t{1} << top;
     const int64_t high = int64_t{1} << (top + 1);
@@ -363,16 +370,22 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
     const int64_t parity = m & 1;
     BlockGrowth<0> growth(terms.exact->shift);
     growth.AddDecided(parity, true);
-    PassShares shares;
-    const int64_t taken = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, shares, nullptr);
+    PassShares taken;
+    const int64_t passes = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, taken, nullptr);
     m += growth.Even() - parity;
-    return taken;
+    if (shares != nullptr) {
+        shares->runs += taken.runs;
+        shares->filtered += taken.filtered;
+        shares->exact += taken.exact;
+    }
+    return passes;
 }
 
 #define CYLMASS_UNIT_RUNS_FOR(X)                                                                                   \
     template int64_t SumUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BlockGrowth<0>&, PassShares&, RunCheck*); \
-    template void SummariseUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BinadeBlock*, int64_t*);           \
-    template int64_t WalkUnitRuns(const RunTerms<X>&, int64_t, int64_t, int, int64_t&);
+    template void SummariseUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BinadeBlock*, int64_t*,         \
+                                    PassShares*);                                                                  \
+    template int64_t WalkUnitRuns(const RunTerms<X>&, int64_t, int64_t, int, int64_t&, PassShares*);
 #if CYLMASS_EXTENDED_IS_X87
 CYLMASS_UNIT_RUNS_FOR(X87Register)
 #endif

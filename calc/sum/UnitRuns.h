@@ -68,12 +68,15 @@ int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64
                     PassShares& shares, RunCheck* check = nullptr);
 
 // Summarises the passes first .. first + passes - 1 (RunsCover holding for them) in `segments`
-// stretches of about equal length, into out[0 .. segments - 1] with their lengths.
+// stretches of about equal length, into out[0 .. segments - 1] with their lengths (and, where
+// asked, how each stretch's passes were taken).
 template <class X>
 void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, int64_t segments, BinadeBlock* out,
-                       int64_t* lengths);
+                       int64_t* lengths, PassShares* shares = nullptr);
 
 // The passes first .. last from a sum of m units on a grid of top p, as long as every pass stays
-// strictly inside the binade (as BlockFits asks); returns how many were taken, m the sum after them.
+// strictly inside the binade (as BlockFits asks); returns how many were taken, m the sum after them
+// (and, where asked, adds how they were taken).
 template <class X>
-int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int top, int64_t& m);
+int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int top, int64_t& m,
+                     PassShares* shares = nullptr);

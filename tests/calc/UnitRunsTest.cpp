@@ -15,6 +15,7 @@
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/TermFilter.h"
 #include "calc/sum/UnitRuns.h"
+#include "tests/calc/RunCheck.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ constexpr int64_t kLow = int64_t{1} << 52;
 constexpr int64_t kHigh = int64_t{1} << 53;
 
 // A stretch of passes and the binade its sum is taken to be in.
-struct Stretch {
+struct BinadeStretch {
     double h, t, r;
     int64_t first, passes;
     int unitExponent;  // u = 2^unitExponent
 };
 
-std::string Describe(const Stretch& s)
+std::string Describe(const BinadeStretch& s)
 {
     std::ostringstream out;
     out << std::hexfloat << "h=" << s.h << " t=" << s.t << " r=" << s.r << std::dec << " passes " << s.first << " + "
@@ -38,10 +39,10 @@ std::string Describe(const Stretch& s)
 
 // Whether the terms, and so the sum, are negative: with t small against R*sqrt(i), the sign of
 // H*R*t.
-bool Negative(const Stretch& s) { return s.h * s.r * s.t < 0; }
+bool Negative(const BinadeStretch& s) { return s.h * s.r * s.t < 0; }
 
 // The sum of M units of 2^unitExponent, of the terms' sign.
-double SumOf(const Stretch& s, int64_t m)
+double SumOf(const BinadeStretch& s, int64_t m)
 {
     const uint64_t exponent = static_cast<uint64_t>(s.unitExponent + 52 + 1023);
     return std::bit_cast<double>((uint64_t{Negative(s)} << 63) | (exponent << 52) |
@@ -58,7 +59,7 @@ struct Literal {
     int ties = 0;
 };
 
-Literal LiteralPasses(const Stretch& s, int64_t m)
+Literal LiteralPasses(const BinadeStretch& s, int64_t m)
 {
     const Extended k = ExtendedPi() * Extended::FromDouble(s.h);
     const Extended t = Extended::FromDouble(s.t), r = Extended::FromDouble(s.r);
@@ -80,7 +81,7 @@ Literal LiteralPasses(const Stretch& s, int64_t m)
 
 // The binade's terms and the runs' for the stretch (which point to them: not to be copied).
 struct Runs {
-    explicit Runs(const Stretch& s)
+    explicit Runs(const BinadeStretch& s)
         : parameters(MakeTermParameters(s.h, s.t, s.r)),
           binade(TermsForBinade(MakeWallPassConstants<ExactPassType>(s.h, s.t, s.r), s.unitExponent + 52 + 1023,
                                 Negative(s), true, &parameters)),
@@ -104,7 +105,7 @@ int RealisticUnit(double h, double t, double r, int64_t first, int shift)
     return std::ilogb(2.0 / 3 * c * i * std::sqrt(i) + d * i) - 52 + shift;
 }
 
-Stretch Around(double h, double t, double r, int64_t first, int64_t passes, int shift = 0)
+BinadeStretch Around(double h, double t, double r, int64_t first, int64_t passes, int shift = 0)
 {
     return {h, t, r, first, passes, RealisticUnit(h, t, r, first, shift)};
 }
@@ -118,7 +119,7 @@ protected:
 // the runs decide most passes.
 TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
 {
-    const Stretch stretches[] = {
+    const BinadeStretch stretches[] = {
         // Where runs begin to pay: a change every third pass.
         Around(2, 0.01, 1, 134217728, 200000),
         // Far out: a change every few hundred passes, about one change in five with a pass in the
@@ -138,7 +139,7 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
         // pass exactly (below).
         {2, 0.01, 1, 1418114375 - 3000, 6000, 41 - 52},
     };
-    for (const Stretch& s : stretches) {
+    for (const BinadeStretch& s : stretches) {
         SCOPED_TRACE(Describe(s));
         const Runs runs(s);
         ASSERT_TRUE(runs.covered);
@@ -176,7 +177,7 @@ TEST_F(UnitRunsTest, StretchesGrowAsTheLiteralPasses)
 // exact steps take it (the stretch above).
 TEST_F(UnitRunsTest, ChangePointOnAPassItself)
 {
-    const Stretch s{2, 0.01, 1, 1418114375 - 3000, 6000, 41 - 52};
+    const BinadeStretch s{2, 0.01, 1, 1418114375 - 3000, 6000, 41 - 52};
     const Runs runs(s);
     EXPECT_EQ(TermUnits(runs.binade.model, 1418114375.0), 9691600.5);
     ChangePointBlock block;
@@ -190,7 +191,7 @@ TEST_F(UnitRunsTest, ChangePointOnAPassItself)
 // past the limit, wherever that falls, and the passes it took are exactly those.
 TEST_F(UnitRunsTest, StopsBeforeThePassThatWouldPassTheLimit)
 {
-    const Stretch s = Around(2, 0.01, 1, 1073741824, 100000);
+    const BinadeStretch s = Around(2, 0.01, 1, 1073741824, 100000);
     const Runs runs(s);
     ASSERT_TRUE(runs.covered);
     const Literal literal = LiteralPasses(s, kLow + 6);
@@ -214,6 +215,27 @@ TEST_F(UnitRunsTest, StopsBeforeThePassThatWouldPassTheLimit)
         EXPECT_LE(before[taken], limit);
         EXPECT_GT(before[taken + 1], limit) << "limit " << limit;
     }
+}
+
+// The checking walk over hundreds of stretches across magnitudes, signs and band widths: every
+// pass a run covers, and every pass the model decides alone, against its exact steps. Across them
+// runs decide most passes.
+TEST_F(UnitRunsTest, EveryPassOfEveryRunIsTheExactSteps)
+{
+    std::mt19937_64 rng(20261223);
+    RunCheck check;
+    PassShares shares;
+    int covered = 0;
+    for (int k = 0; k < 300; ++k) {
+        const ::Stretch s = RandomRunStretch(rng, 20000);
+        const int64_t before = check.mismatches;
+        if (CheckRunStretch<ExactPassType>(s, check, shares)) ++covered;
+        ASSERT_EQ(check.mismatches, before) << Describe(s);
+    }
+    EXPECT_GT(covered, 100);
+    EXPECT_EQ(check.checked, shares.runs + shares.filtered);
+    EXPECT_GT(shares.runs, shares.filtered + shares.exact);
+    EXPECT_GT(shares.exact, 0);
 }
 
 }  // namespace
