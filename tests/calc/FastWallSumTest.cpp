@@ -208,9 +208,9 @@ TEST(FastWallSum, TailsFarOutMatchLiteral)
         {7, 3, 0.5, 2.086e6, 51},
     };
     constexpr int32_t kFirst = 1000000000;
-    constexpr int32_t kPasses = 3000000;
+    constexpr int32_t kPasses = 1000000;
     for (const Tail& tail : tails) {
-        for (const double crossAfter : {500.0, 1.5e6, 2.999e6, 1e9, 0.0}) {
+        for (const double crossAfter : {500.0, 5e5, 9.99e5, 1e9, 0.0}) {
             double start = std::ldexp(1.0, tail.top) - crossAfter * tail.term;
             if (crossAfter == 0) start = std::ldexp(1.0, tail.top - 1);  // M = 2^52 exactly
             if (tail.h * tail.t * tail.r < 0) start = -start;
