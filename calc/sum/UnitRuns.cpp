@@ -9,11 +9,13 @@
 
 namespace {
 
-// The last integer below x (x < 2^52; below 0, any negative number).
-inline int64_t LastBelow(double x)
+// The last integer below x, kept within low .. high.
+inline int64_t LastBelow(double x, int64_t low, int64_t high)
 {
-    const double nearest = (x + 0x1p52) - 0x1p52;
-    return static_cast<int64_t>(nearest) - (nearest < x ? 0 : 1);
+    if (!(x > static_cast<double>(low))) return low;
+    if (!(x <= static_cast<double>(high))) return high;
+    const double nearest = (x + 0x1p52) - 0x1p52;  // x < 2^31 here
+    return std::clamp<int64_t>(static_cast<int64_t>(nearest) - (nearest < x ? 0 : 1), low, high);
 }
 
 // How a walk takes its passes: to a limit, each pass's growth known as it is taken; for a
@@ -270,8 +272,7 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
                 // The run ends at the last pass certified below the band, the next starts at the
                 // first certified above it: the passes between, the band's image (its half-width
                 // and the squares' margins), by their exact steps.
-                const int64_t lastBelow = LastBelow(block.below[v]);
-                const int64_t runEnd = std::clamp(lastBelow, walk.next - 1, end);
+                const int64_t runEnd = LastBelow(block.below[v], walk.next - 1, end);
                 if (!walk.Run(runEnd + 1, count)) return;
                 const int64_t above = std::min(change, end + 1);
                 while (walk.next < above) {
