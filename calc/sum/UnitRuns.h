@@ -5,16 +5,17 @@
 // term / u grows by much less than one unit per pass, so the count stays the same for long runs
 // of passes. The real term c*sqrt(i) + d grows with i when c > 0, and the filter's bound
 // (TermFilter.h) is the sum of two parts taken against that same real term, one for the literal
-// steps and one for the double model. So where the model decides the run's first pass as at least
-// K and its last as at most K, each by the band of the bound at the stretch's last pass, every
-// pass between them lies within (K - 1/2, K + 1/2) by more than the double rounding's share and
-// adds exactly K units, with no tie. The derivation: FILTER.md, "Runs of equal units".
+// steps and one for the double model. So where the run's first pass is certified (by the model's
+// evaluation or the model's constants, with the band of the bound at the stretch's last pass) as
+// at least K and its last as at most K, every pass between them lies within (K - 1/2, K + 1/2) by
+// more than the double rounding's share and adds exactly K units, with no tie. The derivation:
+// FILTER.md, "Runs of equal units".
 //
 // A stretch is walked from one change of the count to the next, the change points of a block of
-// counts found at once (ChangePoints.h). Where a check fails (a pass inside the band next to a
-// change, or a candidate one pass off) the change is found by walking its neighbourhood, and the
-// passes there are decided one by one: by the model where its band decides them, else by the
-// exact term with the tie rule.
+// counts found and certified at once (ChangePoints.h). Where a certificate fails (a pass in the
+// band next to the change), the passes between the last certified below and the first certified
+// above take their exact steps, in order, with the tie rule; where the counts are too large
+// against the offset for the certificates, the candidates guide a walk by the model's evaluation.
 
 #include <cstdint>
 
