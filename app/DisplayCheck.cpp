@@ -40,6 +40,20 @@ bool WaylandUsable()
     return !platforms.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
 }
 
+// Qt's X11 painting has no image format for the colour-mapped visuals of shallower displays: the
+// window would stay black.
+constexpr int kLeastDepth = 15;
+
+int ScreenDepth(xcb_connection_t* connection, int screenNumber)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (; it.rem > 0; xcb_screen_next(&it), --screenNumber) {
+        if (screenNumber == 0)
+            return it.data->root_depth;
+    }
+    return 0;
+}
+
 } // namespace
 
 std::string DisplayProblem(int argc, char** argv)
@@ -54,10 +68,18 @@ std::string DisplayProblem(int argc, char** argv)
     const char* display = Option(argc, argv, "display");
     if (!display)
         display = std::getenv("DISPLAY");
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(display, &screenNumber);
     const bool failed = xcb_connection_has_error(connection) != 0;
+    const int depth = failed ? 0 : ScreenDepth(connection, screenNumber);
     xcb_disconnect(connection);
-    if (!failed || (!chosen && WaylandUsable()))
+    if (!failed) {
+        if (depth >= kLeastDepth)
+            return {};
+        return "the display has a colour depth of " + std::to_string(depth) +
+               " bits; the window needs " + std::to_string(kLeastDepth) + " bits or more";
+    }
+    if (!chosen && WaylandUsable())
         return {};
     if (!display || !*display)
         return "cannot open a display: DISPLAY is not set";

@@ -2,21 +2,30 @@
 
 #include "app/DisplayCheck.h"
 #include "app/SessionEnd.h"
+#include "app/StartupGuard.h"
 #include "app/StartupFailure.h"
 #include "base/NumericEnvironment.h"
 #include "calc/texts/NumberTexts.h"
 #include "toolkit/JPEGImageKind.h"
+#include "toolkit/ErrorText.h"
 #include "toolkit/TApplication.h"
 #include "ui/Unit1.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 int RunFrame(int argc, char** argv)
 {
-    // Declared first, so that it outlives the window whose picture it made.
+    // From the very start, so that a signal never finds the process half set up.
+    const SessionEnd sessionEnd;
+    StartupGuard startupGuard;
+    // Declared before the application, so that it outlives the window whose picture it made.
     std::optional<JPEGImageKind> jpegKind;
     std::unique_ptr<TApplication> application;
     try {
@@ -33,13 +42,19 @@ int RunFrame(int argc, char** argv)
         jpegKind.emplace();
 
         Application->CreateForm(Form1);
+    } catch (const std::bad_alloc&) {
+        // No box: it would need memory too.
+        std::fputs("cylmass: out of memory\n", stderr);
+        return 1;
     } catch (const std::exception& e) {
         if (application)
-            ShowStartupFailure(QString::fromUtf8(e.what()));
+            ShowStartupFailure(ExceptionMessage(e));
         else
             std::fprintf(stderr, "cylmass: %s\n", e.what());
         return 1;
     }
-    SessionEnd sessionEnd;
+    // Start-up ends once the loop runs, after the window has been shown.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&startupGuard] { startupGuard.End(); }, Qt::QueuedConnection);
     return Application->Run();
 }

@@ -62,10 +62,21 @@ void Far(benchmark::State& state, int32_t n, Input in)
     Report(state, n);
 }
 
+// A block the filter took, summarised once more with the check, which counts its ways.
+void CountFilterBlock(const FilterBlockTaken& taken, WallSumShares& shares)
+{
+    BinadeBlock block;
+    FilterCheck check;
+    CheckBinadeBlocks(*taken.terms, taken.first, taken.passes, taken.passes, &block, check);
+    shares.filtered += check.batched + check.single;
+    shares.exact += check.exact;
+}
+
 // How the passes were taken, as shares: counted in a slower run of its own (its time means nothing).
 void FarShares(benchmark::State& state, int32_t n, Input in)
 {
     WallSumShares shares;
+    shares.countFilterBlock = CountFilterBlock;
     for (auto _ : state) benchmark::DoNotOptimize(SumWallsFastCounted(n, in.h, in.t, in.r, 1, kWallSumChunkPasses, shares));
     const double all = static_cast<double>(shares.runs + shares.filtered + shares.exact);
     state.counters["runs"] = static_cast<double>(shares.runs) / all;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the main build, then the calculation once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and once more with the software extended type
-# that machines without the x87 unit use.
+# Builds everything and runs every test: the main build, then everything once more under
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (suppressed leaks, none of them
+# the program's, in scripts/lsan.supp), and the calculation once more with the software extended
+# type that machines without the x87 unit use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -12,10 +13,15 @@ cmake -S . -B build -G Ninja -DCYLMASS_CALC_ONLY=OFF -DCYLMASS_FUZZ=OFF
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# The whole tree once more under AddressSanitizer (leak detection on), UndefinedBehaviorSanitizer.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCYLMASS_CALC_ONLY=OFF -DCYLMASS_BENCH=OFF \
+  -DCYLMASS_FUZZ=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+CYLMASS_SANITIZED=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 cmake -S . -B build-soft -G Ninja -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DCYLMASS_SOFT_EXTENDED=ON
 cmake --build build-soft -j "$jobs"

@@ -1,8 +1,8 @@
 #include "toolkit/ErrorGuard.h"
 
-#include <QMetaObject>
+#include "toolkit/EventHandler.h"
 
-#include <exception>
+#include <QMetaObject>
 
 ErrorGuard::ErrorGuard(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -25,33 +25,35 @@ private:
 
 bool ErrorGuard::notify(QObject* receiver, QEvent* event)
 {
+    // The last resort: the program's handlers catch their own errors (EventHandler.h).
     QString error;
-    bool inPaint = false;
     {
         PaintScope scope(paintDepth_, event->type() == QEvent::Paint);
         try {
             return QApplication::notify(receiver, event);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
         } catch (...) {
-            error = QStringLiteral("Unknown exception");
+            error = CurrentExceptionMessage();
         }
-        inPaint = paintDepth_ > 0;
     }
-    // The box is shown outside the handler that failed, after its stack has unwound. Inside a
-    // paint there is no modal box: it is shown once the paint has returned.
-    if (inPaint)
-        QMetaObject::invokeMethod(this, [this, error] { Show(error); }, Qt::QueuedConnection);
-    else
-        Show(error);
+    ShowError(error);
     return true;
 }
 
 bool ErrorGuard::event(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange && settingsChange_)
-        settingsChange_();
+        CallHandler(settingsChange_);
     return QApplication::event(event);
+}
+
+void ErrorGuard::ShowError(const QString& message)
+{
+    // The box is shown outside the handler that failed, after its stack has unwound. Inside a
+    // paint there is no modal box: it is shown once the paint has returned.
+    if (paintDepth_ > 0)
+        QMetaObject::invokeMethod(this, [this, message] { Show(message); }, Qt::QueuedConnection);
+    else
+        Show(message);
 }
 
 void ErrorGuard::Show(const QString& message)

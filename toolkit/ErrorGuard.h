@@ -1,6 +1,7 @@
 #pragma once
 // The Qt application object with a guard around the handling of every event: an error that escapes
-// a handler is caught there and given to the error display, and the event counts as handled.
+// a handler is caught there and given to the error display, and the event counts as handled. The
+// program's own handlers catch their errors nearer (EventHandler.h); this guard is the last resort.
 
 #include <QApplication>
 #include <QString>
@@ -20,6 +21,9 @@ public:
     void SetSettingsChange(std::function<void()> handler) { settingsChange_ = std::move(handler); }
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Gives an error message to the display: at once, or inside a paint once the paint is over.
+    void ShowError(const QString& message);
 
 protected:
     bool event(QEvent* event) override;

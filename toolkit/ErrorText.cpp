@@ -1,5 +1,7 @@
 #include "toolkit/ErrorText.h"
 
+#include "base/Errors.h"
+
 QString ErrorDisplayText(const QString& message)
 {
     // Every character outside ASCII counts as above the full stop, as the 8-bit codes of the
@@ -7,4 +9,11 @@ QString ErrorDisplayText(const QString& message)
     if (!message.isEmpty() && message.back().unicode() > u'.')
         return message + QLatin1Char('.');
     return message;
+}
+
+QString ExceptionMessage(const std::exception& e)
+{
+    if (const auto* error = dynamic_cast<const Exception*>(&e))
+        return QString::fromStdString(error->Message());
+    return QString::fromUtf8(e.what());
 }

@@ -1,5 +1,7 @@
 #include "toolkit/TBitBtn.h"
 
+#include "toolkit/EventHandler.h"
+
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -13,7 +15,7 @@ TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAutoDefault(false);
-    connect(this, &QAbstractButton::clicked, this, &TBitBtn::CloseWindow);
+    connect(this, &QAbstractButton::clicked, this, &TBitBtn::Clicked);
 }
 
 void TBitBtn::setKind(Kind kind)
@@ -50,10 +52,25 @@ QChar TBitBtn::Accelerator() const
     return caption_[amp + 1];
 }
 
-void TBitBtn::CloseWindow()
+void TBitBtn::BindClick(QObject* window, int slotIndex)
 {
-    if (kind_ == bkClose)
-        window()->close();
+    clickReceiver_ = window;
+    clickSlot_ = slotIndex;
+}
+
+void TBitBtn::Clicked()
+{
+    CallHandler([this] {
+        // The kind's own action: Close closes the window and runs no handler.
+        if (kind_ == bkClose) {
+            window()->close();
+        } else if (clickReceiver_) {
+            // Through the window's own generated dispatch, so that no Qt frame lies between
+            // this catch and the handler.
+            void* arguments[] = {nullptr};
+            clickReceiver_->qt_metacall(QMetaObject::InvokeMetaMethod, clickSlot_, arguments);
+        }
+    });
 }
 
 void TBitBtn::paintEvent(QPaintEvent*)

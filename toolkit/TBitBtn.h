@@ -9,6 +9,8 @@
 class TBitBtn : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(Kind kind READ kind WRITE setKind)
+    // The name of the window's slot that a click runs (the window binds it when loaded).
+    Q_PROPERTY(QString onClick READ onClick WRITE setOnClick)
 
 public:
     enum Kind { bkCustom, bkOK, bkRetry, bkClose };
@@ -26,13 +28,21 @@ public:
     // The default button is the one Enter presses while no other button has the focus.
     bool DefaultRole() const { return kind_ == bkOK; }
 
+    QString onClick() const { return onClick_; }
+    void setOnClick(const QString& slot) { onClick_ = slot; }
+    // A click runs the slot of that index on `window`, inside the layer's own catch.
+    void BindClick(QObject* window, int slotIndex);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void CloseWindow();
+    void Clicked();
 
     Kind kind_ = bkCustom;
+    QString onClick_;
+    QObject* clickReceiver_ = nullptr;
+    int clickSlot_ = -1;
     QString caption_;
     QPixmap glyph_;
 };

@@ -2,10 +2,31 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QValidator>
+
+#include <limits>
+
+namespace {
+
+// Refuses a text over the field's limit; the field then undoes the whole edit.
+class LengthLimit : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& text, int&) const override
+    {
+        return text.size() <= TEdit::kMaxLength ? Acceptable : Invalid;
+    }
+};
+
+} // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The line edit would cut an insertion at its own maximum before any validator saw it, so its
+    // maximum lies beyond the field's limit and the validator keeps the limit.
+    setMaxLength(std::numeric_limits<int>::max());
+    setValidator(new LengthLimit(this));
 }
 
 void TEdit::AdjustHeight(int textHeight)

@@ -1,6 +1,7 @@
 #pragma once
 // A single-line edit field with a sunken border whose height follows the font. Entered by the
 // keyboard or by the program it selects its whole text; entered by a mouse click it does not.
+// It holds at most 32,767 characters: an edit that would make the text longer is refused whole.
 
 #include <QLineEdit>
 
@@ -8,6 +9,8 @@ class TEdit : public QLineEdit {
     Q_OBJECT
 
 public:
+    static constexpr int kMaxLength = 32767;
+
     explicit TEdit(QWidget* parent = nullptr);
 
     // One text line of the form's text height plus the sunken border: 21 pixels for 13.

@@ -1,5 +1,7 @@
 #include "toolkit/TForm.h"
 
+#include "base/Errors.h"
+#include "toolkit/EventHandler.h"
 #include "toolkit/MulDiv.h"
 #include "toolkit/NativeCaption.h"
 #include "toolkit/TBitBtn.h"
@@ -65,6 +67,7 @@ void TForm::Loaded()
             edit->AdjustHeight(textHeight);
         extent |= control->geometry();
         if (auto* button = qobject_cast<TBitBtn*>(control)) {
+            BindClick(button);
             buttons_.push_back(button);
             if (button->DefaultRole() && !defaultButton_)
                 defaultButton_ = button;
@@ -83,6 +86,18 @@ void TForm::Loaded()
         w->installEventFilter(this);
 
     SetEnterButton(defaultButton_);
+}
+
+void TForm::BindClick(TBitBtn* button)
+{
+    if (button->onClick().isEmpty())
+        return;
+    const QByteArray signature = QMetaObject::normalizedSignature(
+        (button->onClick() + QStringLiteral("()")).toUtf8().constData());
+    const int index = metaObject()->indexOfSlot(signature.constData());
+    if (index < 0)
+        throw Exception("Method " + button->onClick().toStdString() + " not found");
+    button->BindClick(this, index);
 }
 
 int TForm::ScaleToScreen()
@@ -113,24 +128,26 @@ int TForm::ScaleToScreen()
 
 bool TForm::event(QEvent* event)
 {
-    switch (event->type()) {
-    case QEvent::Show:
-        if (!shown_) {
-            shown_ = true;
-            if (!focusWidget()) {
-                if (QWidget* first = FindNextControl(nullptr, true, true))
-                    first->setFocus(Qt::OtherFocusReason);
+    CallHandler([this, event] {
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!shown_) {
+                shown_ = true;
+                if (!focusWidget()) {
+                    if (QWidget* first = FindNextControl(nullptr, true, true))
+                        first->setFocus(Qt::OtherFocusReason);
+                }
             }
-        }
-        ClearNativeCaption(this);
-        break;
-    case QEvent::WinIdChange:
-        if (isVisible())
             ClearNativeCaption(this);
-        break;
-    default:
-        break;
-    }
+            break;
+        case QEvent::WinIdChange:
+            if (isVisible())
+                ClearNativeCaption(this);
+            break;
+        default:
+            break;
+        }
+    });
     return QScrollArea::event(event);
 }
 
@@ -138,9 +155,11 @@ void TForm::FocusChanged(QWidget*, QWidget* now)
 {
     if (!now || !widget() || !widget()->isAncestorOf(now))
         return;
-    auto* button = qobject_cast<TBitBtn*>(now);
-    SetEnterButton(button ? button : defaultButton_);
-    ScrollInView(now);
+    CallHandler([this, now] {
+        auto* button = qobject_cast<TBitBtn*>(now);
+        SetEnterButton(button ? button : defaultButton_);
+        ScrollInView(now);
+    });
 }
 
 void TForm::ScrollInView(QWidget* control)

@@ -42,7 +42,8 @@ public:
     void setTextHeight(int height) { textHeight_ = height; }
 
     // To be called once the description has been read: applies font and colour, scales to the
-    // screen density, sizes labels and fields, and takes up the tab order and the key rules.
+    // screen density, sizes labels and fields, binds the buttons' click handlers, and takes up the
+    // tab order and the key rules. Throws when a button names a handler the window lacks.
     void Loaded();
 
     // The controls that can take the focus, in tab order.
@@ -61,6 +62,8 @@ protected:
 private:
     // Returns the text height that labels and fields take.
     int ScaleToScreen();
+    // A button's click handler named in the description: a slot of this window.
+    void BindClick(TBitBtn* button);
     void FocusChanged(QWidget* old, QWidget* now);
     void SetEnterButton(TBitBtn* button);
     void ScrollInView(QWidget* control);

@@ -2,6 +2,7 @@
 
 #include "toolkit/TForm.h"
 
+#include "toolkit/EventHandler.h"
 #include "toolkit/TBitBtn.h"
 
 #include <QKeyEvent>
@@ -55,8 +56,14 @@ TBitBtn* TForm::ButtonForAccelerator(QChar character) const
 
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType())
-        return HandleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // A key whose rule failed counts as handled.
+        bool consumed = true;
+        CallHandler([&] {
+            consumed = HandleKey(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        });
+        return consumed;
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 
@@ -70,7 +77,9 @@ bool TForm::HandleKey(QWidget* focused, QKeyEvent* key)
 {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const bool shift = mods & Qt::ShiftModifier;
-    const bool ctrl = mods & Qt::ControlModifier;
+    // Super (Meta) counts like Ctrl.
+    const bool super = mods & Qt::MetaModifier;
+    const bool ctrl = (mods & Qt::ControlModifier) || super;
     const bool alt = mods & Qt::AltModifier;
     auto* focusedButton = qobject_cast<TBitBtn*>(focused);
 
@@ -109,9 +118,13 @@ bool TForm::HandleKey(QWidget* focused, QKeyEvent* key)
 
     // Accelerators compare the character the keyboard produced, not the key.
     const QString text = key->text();
-    if (text.size() != 1 || ctrl)
+    if (text.size() != 1)
         return false;
     const QChar character = text[0];
+    // Ctrl's own combinations (copy, paste) stay the field's; a Super combination, which the
+    // field would type, types nothing.
+    if (ctrl)
+        return super && character.isPrint();
     if (alt || focusedButton) {
         if (TBitBtn* button = ButtonForAccelerator(character)) {
             button->click();

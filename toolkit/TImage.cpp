@@ -1,6 +1,7 @@
 #include "toolkit/TImage.h"
 
 #include "base/Errors.h"
+#include "toolkit/EventHandler.h"
 #include "toolkit/StoredPicture.h"
 
 #include <QFile>
@@ -33,6 +34,6 @@ void TImage::paintEvent(QPaintEvent*)
     if (!picture_)
         return;
     QPainter painter(this);
-    // What the picture throws leaves the paint; the frame shows it once the paint is over.
-    picture_->Draw(painter, QRect(0, 0, picture_->Width(), picture_->Height()));
+    // What the picture throws is shown once the paint is over.
+    CallHandler([&] { picture_->Draw(painter, QRect(0, 0, picture_->Width(), picture_->Height())); });
 }

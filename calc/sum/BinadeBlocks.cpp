@@ -2,198 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "base/NumericEnvironment.h"
-#include "calc/extended/Extended.h"
-#include "calc/extended/SoftExtended.h"
-#include "calc/extended/X87Instructions.h"
-#include "calc/sum/BlockGrowth.h"
-#include "calc/sum/PassNumbers.h"
-#include "calc/sum/TermBatches.h"
+#include "calc/sum/BlockSummaries.h"
 
-namespace {
-
-// The filter's share of the exact kernel's work: it is taken where its band is expected to hold
-// less than this share of the passes. The x87 kernel costs about 4 ns a pass, the batches 0.3 to
-// 0.8 ns and a batch with a pass in the band 16 single evaluations; the software type's exact
-// pass costs about ten times the x87 one.
-template <class X>
-constexpr double kMaxBandShare = 0.75;
-#if CYLMASS_EXTENDED_IS_X87
-template <>
-constexpr double kMaxBandShare<X87Register> = 0.25;
-#endif
-
-FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t from, int64_t to, double maxShare)
-{
-    FilterPlan plan;
-    plan.from = from;
-    plan.to = to;
-    if (!doublesNearest || !model.covered || from < kTermBatch || to < from) return plan;
-    const int sign = TermSign(model, from, to);
-    if (sign == 0) return plan;
-    // Every value, with the band's width and the batches' increments, far below 2^51.
-    const double largest = std::fabs(model.slope) * std::sqrt(static_cast<double>(to)) + std::fabs(model.offset);
-    if (!(largest < kMaxFilteredUnits)) return plan;
-    plan.halfWidth = BatchHalfWidth(model, from, to);
-    if (!(2 * plan.halfWidth < maxShare)) return plan;
-    plan.band = BandFor(TermBound(model, to));
-    // Single evaluations cost about as much as a batch of passes: worth it only where the
-    // batches' band is wide for their own reasons (the expansion, early on).
-    plan.singles = BandShare(plan.band) < plan.halfWidth;
-    plan.away = sign > 0;
-    plan.active = true;
-    return plan;
-}
-
-// The exact steps' q without the tie's parity, and whether the pass is an exact tie.
-struct ExactUnits {
-    int64_t nearest;
-    bool tie;
-};
-
-ExactUnits ExactNearest(int64_t m, int shift)
-{
-    const int64_t half = int64_t{1} << (shift - 1);
-    const int64_t rest = m & (2 * half - 1);
-    return {(m >> shift) + (rest > half ? 1 : 0), rest == half};
-}
-
-// The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
-// filter compared with the pass's exact steps.
-template <bool kChecked, int kShift, class X>
-void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses, BinadeBlock* out,
-               FilterCheck* check)
-{
-    const WallPassConstants<X> c = terms.scaled;
-    const TermModel& model = terms.model;
-    const int64_t last = first + passes - 1;
-    const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
-                                ? terms.plan
-                                : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
-    const auto exactM = [&](int64_t i) { return RoundToInteger(WallTerm(X::FromInt(i), c)); };
-    // With the check: the model's distance to the literal term against its bound, and a decision
-    // against the exact steps.
-    const double bound = kChecked ? TermBound(model, last) : 0;
-    const auto checkDeviation = [&](int64_t i) {
-        const X literal = WallTerm(X::FromInt(i), c) *
-                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
-        double deviation = 0;
-        AddTermToSum(X::FromDouble(TermUnits(model, static_cast<double>(i))) - literal, deviation);
-        check->worstShare = std::fmax(check->worstShare, std::fabs(deviation) / bound);
-    };
-    // The batch's value less the half-width against the literal term less it: within the
-    // half-width's share for the errors (all of it but the double rounding's 2^-12).
-    const double batchBound = (plan.halfWidth - 0x1p-12) / (1 + 0x1p-48);
-    const auto checkBatch = [&](int64_t i, double low) {
-        const X literal = WallTerm(X::FromInt(i), c) *
-                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
-        double deviation = 0;
-        AddTermToSum(X::FromDouble(low) - (literal - X::FromDouble(plan.halfWidth)), deviation);
-        check->worstBatchShare = std::fmax(check->worstBatchShare, std::fabs(deviation) / batchBound);
-    };
-    // A term too large for the integer store (the indefinite) is too large for any block on the
-    // grid to fit: whatever the filter decided there, the sum takes the literal steps.
-    const auto beyondGrid = [&](int64_t m) {
-        if (m != std::numeric_limits<int64_t>::min()) return false;
-        ++check->beyondGrid;
-        return true;
-    };
-    const auto checkDecision = [&](int64_t i, int64_t units) {
-        const int64_t m = exactM(i);
-        if (beyondGrid(m)) return;
-        const ExactUnits exact = ExactNearest(m, terms.shift);
-        if (exact.tie || exact.nearest != units) ++check->mismatches;
-        checkDeviation(i);
-    };
-    // One pass the batches left: the model's own evaluation, else the exact steps.
-    const auto single = [&](int64_t i, BlockGrowth<kShift>& growth) {
-        const double y = TermUnits(model, static_cast<double>(i));
-        const double nearest = NearestUnits(y);
-        if (Decides(plan.band, y, nearest)) {
-            const int64_t units = static_cast<int64_t>(nearest);
-            growth.AddDecided(units, plan.away);
-            if constexpr (kChecked) {
-                ++check->single;
-                checkDecision(i, units);
-            }
-        } else {
-            growth.AddExact(exactM(i));
-            if constexpr (kChecked) ++check->exact;
-        }
-    };
-
-    PassNumbers<X> numbers(first);
-    BatchDecisions decisions;
-    int64_t i = first;
-    for (int64_t done = 0; done < passes; done += blockPasses) {
-        const int64_t len = std::min(blockPasses, passes - done);
-        BlockGrowth<kShift> growth(terms.shift);
-        if (!plan.active) {
-            for (int64_t j = 0; j < len; ++j) {
-                growth.AddExact(RoundToInteger(WallTerm(numbers.Value(), c)));
-                numbers.Next();
-            }
-            if constexpr (kChecked) check->exact += len;
-        } else {
-            const int batches = static_cast<int>(len / kTermBatch);
-            DecideBatches(model, plan.halfWidth, i, batches, decisions);
-            for (int b = 0; b < batches; ++b) {
-                const int64_t from = i + int64_t{kTermBatch} * b;
-                if (decisions.decided[b]) {
-                    growth.AddDecided(decisions.units[b], plan.away);
-                    if constexpr (kChecked) {
-                        // The batch gives only its sum: no pass of it may be an exact tie, each
-                        // pass's batch value stays within the batch's bound, and the sum is the
-                        // exact steps'.
-                        check->batched += kTermBatch;
-                        const TermBatch batch = MakeTermBatch(model, plan.halfWidth, from);
-                        int64_t sum = 0;
-                        bool comparable = true;
-                        for (int k = 0; k < kTermBatch; ++k) {
-                            const int64_t m = exactM(from + k);
-                            if (beyondGrid(m)) {
-                                comparable = false;
-                                continue;
-                            }
-                            const ExactUnits exact = ExactNearest(m, terms.shift);
-                            if (exact.tie) ++check->mismatches;
-                            sum += exact.nearest;
-                            checkDeviation(from + k);
-                            checkBatch(from + k, BatchLow(batch, k));
-                        }
-                        if (comparable && sum != decisions.units[b]) ++check->mismatches;
-                    }
-                    continue;
-                }
-                // Pass by pass, in order for the parity of the ties: what the batch decides, then
-                // the model's own evaluation where its band is much narrower, then the exact steps.
-                for (int k = 0; k < kTermBatch; ++k) {
-                    if (decisions.PassDecided(b, k)) {
-                        const int64_t passUnits = decisions.PassUnits(b, k);
-                        growth.AddDecided(passUnits, plan.away);
-                        if constexpr (kChecked) {
-                            ++check->batched;
-                            checkDecision(from + k, passUnits);
-                            checkBatch(from + k, BatchLow(MakeTermBatch(model, plan.halfWidth, from), k));
-                        }
-                    } else if (plan.singles) {
-                        single(from + k, growth);
-                    } else {
-                        growth.AddExact(exactM(from + k));
-                        if constexpr (kChecked) ++check->exact;
-                    }
-                }
-            }
-            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
-        }
-        i += len;
-        *out++ = growth.Summary();
-    }
-}
-
-}  // namespace
+using namespace block_summaries;
 
 template <class X>
 void PlanFilter(BinadeTerms<X>& terms, int64_t from, int64_t to)
@@ -228,22 +41,11 @@ void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t p
     }
 }
 
-template <class X>
-void CheckBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
-                       BinadeBlock* out, FilterCheck& check)
-{
-    Summarise<true, 0>(terms, first, passes, blockPasses, out, &check);
-}
-
 #if CYLMASS_EXTENDED_IS_X87
 template void PlanFilter(BinadeTerms<X87Register>&, int64_t, int64_t);
 template bool FilterExpectedFor<X87Register>(int32_t, double, double, double);
 template void SummariseBinadeBlocks(const BinadeTerms<X87Register>&, int64_t, int64_t, int64_t, BinadeBlock*);
-template void CheckBinadeBlocks(const BinadeTerms<X87Register>&, int64_t, int64_t, int64_t, BinadeBlock*,
-                                FilterCheck&);
 #endif
 template void PlanFilter(BinadeTerms<SoftExtended>&, int64_t, int64_t);
 template bool FilterExpectedFor<SoftExtended>(int32_t, double, double, double);
 template void SummariseBinadeBlocks(const BinadeTerms<SoftExtended>&, int64_t, int64_t, int64_t, BinadeBlock*);
-template void CheckBinadeBlocks(const BinadeTerms<SoftExtended>&, int64_t, int64_t, int64_t, BinadeBlock*,
-                                FilterCheck&);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "base/NumericEnvironment.h"
@@ -191,7 +192,7 @@ private:
     const WallPassConstants<X> constants_;
     const TermParameters parameters_;  // for the filter's models
     // Per chunk, its binade's constants and filter plan, kept while the binade stays and its
-    // passes stay inside the plan: the calling thread alone summarises a block at a time.
+    // passes stay inside the plan (the rest of a chunk after a crossing, a thread alone).
     struct alignas(64) Terms {
         bool valid = false;
         Binade binade;
@@ -658,12 +659,14 @@ void Summation<X>::Count(const Chunk& chunk, size_t b, int64_t len) const
         Add(chunk.stretchShares[b]);
         return;
     }
-    // The block once more, checked: the check counts the filter's ways.
-    BinadeBlock block;
-    FilterCheck check;
-    CheckBinadeBlocks(terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, next_, len, len, &block, check);
-    shares_->filtered += check.batched + check.single;
-    shares_->exact += check.exact;
+    // The counter's way (the filter's own), or all of the block to the filter.
+    if constexpr (std::is_same_v<X, ExactPassType>) {
+        if (shares_->countFilterBlock != nullptr) {
+            shares_->countFilterBlock({&terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, next_, len}, *shares_);
+            return;
+        }
+    }
+    shares_->filtered += len;
 }
 
 template <class X>

@@ -87,6 +87,8 @@ constexpr DecideBatchesVersion DecideBatchesAvx2 = DecideBatchesPlain;
 
 }  // namespace
 
+// w = 2^-12 + TermBound(last) + the expansion's coefficients, truncation (32 |c| first^(-5/2)) and
+// roundings, all rounded up: FILTER.md, 4.
 double BatchHalfWidth(const TermModel& model, int64_t first, int64_t last)
 {
     constexpr double kNothing = std::numeric_limits<double>::infinity();

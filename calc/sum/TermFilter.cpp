@@ -77,6 +77,9 @@ TermParameters MakeTermParameters(double h, double t, double r)
     return {k.Bits(), t, r};
 }
 
+// |y - term/u| <= (|k|/u) (2|t| da + 2B h(B) + h(B)^2 + h(B^2) + h(A^2) + h(D)) + h(k D)/u   (literal)
+//               + |c - c*| r + |c| h53(r) + h53(|c| r) + |d - d*| + h53(|c| r + |d|)      (double)
+// with A >= |a|, B >= |a + t|, D >= |diff|, r = sqrt(last), h the half units: FILTER.md, 2 and 3.
 double TermBound(const TermModel& model, int64_t last)
 {
     if (!model.covered || last < 1) return kInfinity;

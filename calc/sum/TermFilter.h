@@ -69,7 +69,8 @@ int TermSign(const TermModel& model, int64_t first, int64_t last);
 constexpr double kMaxFilteredUnits = 0x1p42;
 
 // The band for a bound: a model value y is decided when |y - nearest integer| < edge, with edge
-// the largest double not above 1/2 - bound - 1/4096. No value is decided when edge <= 0.
+// the largest double not above 1/2 - bound - 1/4096. Edge 0, nothing decided, for bounds from
+// 1/4 - 1/4096 on (a band of half the passes or more).
 struct TermBand {
     double edge = 0;
 };

@@ -35,14 +35,13 @@ constexpr int32_t kFilteredAlonePaysFrom = 1 << 16;
 #endif
 
 // How many threads the fast sum should take, or 0 where the literal loop is as fast.
-int FastWallSumThreads(int32_t n, double h, double t, double r, int cpus)
+int FastWallSumThreads(int32_t n, [[maybe_unused]] double h, [[maybe_unused]] double t, [[maybe_unused]] double r,
+                       int cpus)
 {
     const int threads = static_cast<int>(std::min<int64_t>(cpus, n / kPassesPerThread));
     if (threads >= 2) return threads;
 #if !CYLMASS_EXTENDED_IS_X87
     if (n >= kFilteredAlonePaysFrom && FilterExpectedFor<ExactPassType>(n, h, t, r)) return 1;
-#else
-    (void)h, (void)t, (void)r;
 #endif
     return n >= kAlonePaysFrom ? 1 : 0;
 }

@@ -140,6 +140,10 @@ TEST(FastWallSum, MatchesLiteralOnChosenInputs)
         {100000, 0, 0, 0},
         // Tiny negative terms round the sum to -0, then exact -0 terms keep it so.
         {100000, -1e-300, 1e-30, 1e-12},
+        // Terms too small for any double, of either sign: the sum stays the zero it is.
+        {300000, 1e-323, 1e-10, 1},
+        {300000, -1e-323, 1e-10, 1},
+        {300000, 1e-320, 1e-12, -1e-3},
         {2000000, 1, 0.001, 1e20},
         // t tiny against R: outer and inner share most of their bits, down to no difference.
         {300000, 1, 0.001, 1e8},

@@ -1,28 +1,32 @@
 // The long run of the filter's check, run by hand (not a test: it takes minutes):
-//   filter_soak STRETCHES PASSES THREADS [FIRST_SEED]
+//   filter_soak STRETCHES PASSES THREADS [FIRST_SEED [soft]]
 // checks STRETCHES random stretches of PASSES passes each (one seed each, from FIRST_SEED on),
-// every decision against the exact steps, with the build's exact type, and prints the totals.
+// every decision against the exact steps, with the build's exact type (or the software type),
+// and prints the totals.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "base/NumericEnvironment.h"
+#include "calc/extended/SoftExtended.h"
 #include "calc/sum/ExactPassType.h"
 #include "tests/calc/FilterCheck.h"
 
 int main(int argc, char** argv)
 {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s STRETCHES PASSES THREADS [FIRST_SEED]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s STRETCHES PASSES THREADS [FIRST_SEED [soft]]\n", argv[0]);
         return 2;
     }
     const int64_t stretches = std::atoll(argv[1]);
     const int64_t passes = std::atoll(argv[2]);
     const int threads = std::atoi(argv[3]);
     const uint64_t firstSeed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
+    const bool soft = argc > 5 && std::string(argv[5]) == "soft";
     std::atomic<int64_t> next{0};
     std::mutex lock;
     FilterCheck total;
@@ -35,7 +39,11 @@ int main(int argc, char** argv)
                 std::mt19937_64 rng(firstSeed + static_cast<uint64_t>(k));
                 const Stretch s = RandomStretch(rng, passes);
                 FilterCheck check;
-                CheckStretch<ExactPassType>(s, check);
+                if (soft) {
+                    CheckStretch<SoftExtended>(s, check);
+                } else {
+                    CheckStretch<ExactPassType>(s, check);
+                }
                 const std::lock_guard<std::mutex> guard(lock);
                 total.batched += check.batched;
                 total.single += check.single;

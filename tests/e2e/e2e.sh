@@ -13,22 +13,6 @@ start_x_session
 "$exe" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
-# Polls for a visible window; prints its id.
-find_window() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible "$@" 2>/dev/null | head -n1 | grep . && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Waits until the window manager has given a window the focus.
-wait_active() {
-  for _ in $(seq 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 window=$(find_window --class cylmass) || fail "no window"
 wait_active "$window" || fail "the window did not get the focus"
 
@@ -105,6 +89,10 @@ app=$!
 pids+=($app)
 window=$(find_window --class cylmass) || fail "no window the second time"
 wait_active "$window" || fail "the window did not get the focus the second time"
+# Super counts like Ctrl: Super+C on a button presses nothing.
+keys super+c
+sleep 0.5
+kill -0 "$app" 2>/dev/null || fail "Super+C ended the program"
 keys alt+c
 wait_exit "$app" "after Alt+C"
 [ "$code" -eq 0 ] || fail "exit code $code after Alt+C"

@@ -3,7 +3,7 @@
 # server picks itself, so that parallel tests do not collide.
 #
 # Before sourcing, set `test_name` (used in failure messages). Afterwards: $work, pids+=(...),
-# fail "message", start_x_session.
+# fail "message", start_xvfb, start_x_session, find_window, wait_active, wait_exit.
 
 work=$(mktemp -d)
 pids=()
@@ -16,13 +16,21 @@ trap cleanup EXIT
 trap 'exit 1' TERM INT HUP
 fail() { echo "${test_name}: $*" >&2; cat "$work/app.log" >&2 2>/dev/null; exit 1; }
 
+# An Xvfb screen of the given size (default 1280x1024x24) without a window manager; prints its
+# display name. Not in a subshell: call as `start_xvfb SIZE; display=$xvfb_display`.
+start_xvfb() {
+  local size=${1:-1280x1024x24} out="$work/display.$RANDOM"
+  Xvfb -displayfd 9 -screen 0 "$size" -nolisten tcp 9>"$out" >"$out.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$out" ] && break; sleep 0.1; done
+  [ -s "$out" ] || fail "Xvfb did not start"
+  xvfb_display=":$(tr -d '\n' <"$out")"
+}
+
 # Xvfb of 1280 x 1024 x 24 with openbox; exports DISPLAY and a private runtime folder and home.
 start_x_session() {
-  Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-  [ -s "$work/display" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(tr -d '\n' <"$work/display")"
+  start_xvfb
+  export DISPLAY=$xvfb_display
   export XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
   unset QT_QPA_PLATFORM
   openbox >"$work/openbox.log" 2>&1 &
@@ -40,4 +48,22 @@ wait_exit() {
   kill -0 "$1" 2>/dev/null && fail "still running $2"
   code=0
   wait "$1" || code=$?
+}
+
+# Polls for a visible window (xdotool search arguments); prints its id.
+find_window() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible "$@" 2>/dev/null | head -n1 | grep . && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits until the window manager has given a window the focus.
+wait_active() {
+  for _ in $(seq 100); do
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }

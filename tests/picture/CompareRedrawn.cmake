@@ -1,12 +1,11 @@
-# Runs the drawing tool into OUT and compares what it writes with the committed files in RES.
+# Runs the drawing tool into OUT and compares what it writes with the committed picture in RES.
 file(MAKE_DIRECTORY ${OUT})
-execute_process(COMMAND ${TOOL} ${OUT}/statement.jpg ${OUT}/Image1.picture RESULT_VARIABLE rc)
+execute_process(COMMAND ${TOOL} ${OUT}/statement.jpg RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the drawing tool failed (${rc})")
 endif()
-foreach(name statement.jpg Image1.picture)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${RES}/${name} RESULT_VARIABLE differs)
-  if(differs)
-    message(FATAL_ERROR "res/${name} differs from what tools/ draws now; rebuild the statement_picture target")
-  endif()
-endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/statement.jpg ${RES}/statement.jpg
+                RESULT_VARIABLE differs)
+if(differs)
+  message(FATAL_ERROR "res/statement.jpg differs from what tools/ draws now; rebuild the statement_picture target")
+endif()

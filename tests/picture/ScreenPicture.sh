@@ -15,12 +15,7 @@ start_x_session
 
 "$exe" >"$work/app.log" 2>&1 &
 pids+=($!)
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --class cylmass 2>/dev/null | head -n1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
+window=$(find_window --class cylmass) || fail "no window"
 sleep 0.5
 info=$(xwininfo -id "$window")
 X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")

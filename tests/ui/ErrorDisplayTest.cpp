@@ -1,18 +1,76 @@
-// The guard around every event and the error display: what the box shows, that the program goes
-// on, and that an error inside a paint is shown after the paint.
+// The handlers' own catch, the guard around every event and the error display: what the box
+// shows, that the program goes on, that no error crosses Qt's frames, and that an error inside a
+// paint is shown after the paint.
 
 #include "BoxWatcher.h"
 #include "TestPicture.h"
+#include "UnwoundFrames.h"
 #include "Window.h"
 
 #include "app/StartupFailure.h"
 #include "toolkit/TApplication.h"
+#include "toolkit/TBitBtn.h"
+#include "toolkit/TForm.h"
 #include "toolkit/TImage.h"
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+
+// A window whose one button, a Retry button, runs a handler that fails.
+class FailingForm : public TForm {
+    Q_OBJECT
+
+public:
+    FailingForm()
+    {
+        auto* client = new QWidget;
+        button = new TBitBtn(client);
+        button->setGeometry(8, 8, 75, 25);
+        button->setKind(TBitBtn::bkRetry);
+        button->setOnClick("Fail");
+        setWidget(client);
+        Loaded();
+    }
+    TBitBtn* button;
+    std::function<void()> failure = [] { throw TracedError("Handler failed"); };
+    bool ranUpToTheError = false;
+    bool ranPastTheError = false;
+
+public slots:
+    void Fail()
+    {
+        ranUpToTheError = true;
+        failure();
+        ranPastTheError = true;
+    }
+};
+
+// An object whose own event handler fails, outside any handler of the layer's.
+class FailingObject : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw Exception("Escaped");
+        return QObject::event(event);
+    }
+};
+
+namespace {
+
+// Shows the failing window active, its button focused.
+void ShowActive(FailingForm& form)
+{
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.button->setFocus();
+}
+
+} // namespace
 
 class ErrorDisplayTest : public QObject {
     Q_OBJECT
@@ -38,34 +96,126 @@ private slots:
     {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        // An error raised by a handler of a key press, as the OK action's are.
-        QPushButton* raiser = Form1->BitBtn2;
-        const auto connection = connect(raiser, &QAbstractButton::clicked, this, [&] {
-            throw Exception(message.toStdString());
-        });
-        Form1->Edit2->setText("kept");
-        Form1->Edit2->setFocus();
+        // An error raised by a button's handler on a key press, as the OK action's are.
+        FailingForm form;
+        form.failure = [&] { throw Exception(message.toStdString()); };
+        ShowActive(form);
         const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_R, Qt::AltModifier, "r"); });
-        disconnect(connection);
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].caption, Application->Title());
         QCOMPARE(boxes[0].text, shown);
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(boxes[0].buttonCount, 1);
         QVERIFY(boxes[0].applicationModal);
-        // The handler ran up to the error: Retry's own slot came first and emptied the fields.
-        QVERIFY(Form1->Edit2->text().isEmpty());
-        QVERIFY(Form1->isVisible());
+        // The handler ran up to the error and no further.
+        QVERIFY(form.ranUpToTheError);
+        QVERIFY(!form.ranPastTheError);
+        QVERIFY(form.isVisible());
+    }
+
+    // An error that escapes an event outside the program's handlers is shown by the guard around
+    // every event, the last resort.
+    void lastResortForOtherEvents()
+    {
+        FailingObject object;
+        const auto boxes = RunAndDismissBoxes([&] {
+            QEvent event(QEvent::User);
+            QCoreApplication::sendEvent(&object, &event);
+        });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, QStringLiteral("Escaped."));
+        QCOMPARE(boxes[0].caption, Application->Title());
+    }
+
+    // An error escaping the program's handlers is caught in the program's own frames: its
+    // unwinding passes through none of Qt's.
+    void handlerErrorsCrossNoQtFrame_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("click handler by the mouse") << "mouse" << "Handler failed.";
+        QTest::newRow("click handler by Enter") << "enter" << "Handler failed.";
+        QTest::newRow("click handler by Space") << "space" << "Handler failed.";
+        QTest::newRow("click handler by the accelerator") << "alt+r" << "Handler failed.";
+        QTest::newRow("picture drawn in a paint") << "paint" << "Picture failed.";
+    }
+    void handlerErrorsCrossNoQtFrame()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, shown);
+        FailingForm form;
+        ShowActive(form);
+        if (how == "paint") {
+            auto picture = std::make_unique<TTestPicture>();
+            picture->LoadFromBytes("20x10");
+            Form1->Image1->SetPicture(std::move(picture));
+            TTestPicture::failDraw = true;
+        }
+        const auto boxes = RunAndDismissBoxes([&] {
+            if (how == "mouse")
+                QTest::mouseClick(form.button, Qt::LeftButton);
+            else if (how == "enter")
+                PressKey(Qt::Key_Return, {}, "\r");
+            else if (how == "space")
+                PressKey(Qt::Key_Space, {}, " ");
+            else if (how == "alt+r")
+                PressKey(Qt::Key_R, Qt::AltModifier, "r");
+            else
+                Form1->Image1->repaint();
+        });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, shown);
+        const QStringList unwound = TracedError::UnwoundFiles();
+        QVERIFY(!unwound.isEmpty());
+        for (const QString& file : unwound)
+            QVERIFY2(!file.contains("libQt6"), qPrintable(unwound.join(", ")));
+    }
+
+    void handlerMissingFromTheWindowFailsTheLoad()
+    {
+        TForm form;
+        auto* client = new QWidget;
+        (new TBitBtn(client))->setOnClick("NoSuchHandler");
+        form.setWidget(client);
+        QVERIFY_THROWS_EXCEPTION(Exception, form.Loaded());
     }
 
     void otherExceptionsToo()
     {
-        const auto connection = connect(Form1->BitBtn2, &QAbstractButton::clicked, this,
-                                        [] { throw std::runtime_error("not ours"); });
+        FailingForm form;
+        form.failure = [] { throw std::runtime_error("not ours"); };
+        ShowActive(form);
         const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_R, Qt::AltModifier, "r"); });
-        disconnect(connection);
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text, QStringLiteral("not ours."));
+    }
+
+    // Every character of the field text reaches the box, NUL included (drawn as Qt's hollow box).
+    void messageKeepsEveryCharacter_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString nul(QChar(0));
+        QTest::newRow("NUL in N") << 1 << "1" + nul + "2" << "'1" + nul + "2' is not a valid integer value.";
+        QTest::newRow("NUL alone in N") << 1 << nul << "'" + nul + "' is not a valid integer value.";
+        QTest::newRow("NUL in H") << 2 << "2" + nul << "'2" + nul + "' is not a valid floating point value.";
+        QTest::newRow("Cyrillic in H") << 2 << "два" << "'два' is not a valid floating point value.";
+    }
+    void messageKeepsEveryCharacter()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        Form1->Edit1->setText(field == 1 ? text : "3");
+        Form1->Edit2->setText(field == 2 ? text : "2");
+        Form1->Edit3->setText("7800");
+        Form1->Edit4->setText("0.01");
+        Form1->Edit6->setText("1");
+        Form1->Edit2->setFocus();
+        const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_Return, {}, "\r"); });
+        QCOMPARE(boxes.size(), std::size_t(1));
+        QCOMPARE(boxes[0].text, shown);
     }
 
     void eachErrorItsOwnBox()

@@ -7,6 +7,7 @@
 #include "calc/texts/NumberTexts.h"
 #include "toolkit/TApplication.h"
 
+#include <QClipboard>
 #include <QSignalSpy>
 
 #include <memory>
@@ -64,7 +65,7 @@ private slots:
         QTest::addColumn<QString>("fieldText");
         QTest::addColumn<QString>("focusAfter");
         const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier,
-                  alt = Qt::AltModifier;
+                  alt = Qt::AltModifier, super = Qt::MetaModifier;
         const QString cr = "\r";
         // field text "2" is Edit2's own; a changed text shows the key was typed into it
         QTest::newRow("Enter in a field presses OK") << "Edit2" << int(Qt::Key_Return) << none << cr << "BitBtn1" << "2" << "Edit2";
@@ -107,6 +108,15 @@ private slots:
         QTest::newRow("Alt on the R key producing ka") << "Edit2" << int(Qt::Key_R) << alt << "к" << "" << "2" << "Edit2";
         QTest::newRow("R key producing ka on a button") << "BitBtn1" << int(Qt::Key_R) << none << "к" << "" << "" << "BitBtn1";
         QTest::newRow("Alt on another key producing r") << "Edit2" << int(Qt::Key_O) << alt << "r" << "BitBtn2" << "" << "Edit1";
+        // Super (Meta) counts like Ctrl: no accelerator, no button, nothing typed.
+        QTest::newRow("Super+R in a field") << "Edit2" << int(Qt::Key_R) << super << "r" << "" << "2" << "Edit2";
+        QTest::newRow("Super+Shift+C in a field") << "Edit2" << int(Qt::Key_C) << (super | shift) << "C" << "" << "2" << "Edit2";
+        QTest::newRow("Super+Alt+R in a field") << "Edit2" << int(Qt::Key_R) << (super | alt) << "r" << "" << "2" << "Edit2";
+        QTest::newRow("Super+R on a button") << "BitBtn1" << int(Qt::Key_R) << super << "r" << "" << "" << "BitBtn1";
+        QTest::newRow("Super+C on a button") << "BitBtn1" << int(Qt::Key_C) << super << "c" << "" << "" << "BitBtn1";
+        QTest::newRow("Super+Enter in a field") << "Edit2" << int(Qt::Key_Return) << super << cr << "" << "2" << "Edit2";
+        QTest::newRow("Super+Enter on Retry") << "BitBtn2" << int(Qt::Key_Return) << super << cr << "" << "" << "BitBtn2";
+        QTest::newRow("Super+Tab moves nothing") << "Edit2" << int(Qt::Key_Tab) << super << "\t" << "" << "2" << "Edit2";
         QTest::newRow("F1 in a field") << "Edit2" << int(Qt::Key_F1) << none << "" << "" << "2" << "Edit2";
     }
     void keys()
@@ -147,6 +157,44 @@ private slots:
                              Form1->Edit6})
                 QVERIFY(e->text().isEmpty());
         }
+    }
+
+    // A text that does not fit the field's 32,767 characters is refused whole, never cut.
+    void fieldLimitRefusesWhole_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString full(32767, u'7');
+        QTest::newRow("long paste after a digit") << "5" << false << QString(99999, u'0') + "2" << "5";
+        QTest::newRow("one over the limit") << "" << false << QString(32768, u'1') << "";
+        QTest::newRow("exactly the limit") << "" << false << full << full;
+        QTest::newRow("limit with one already there") << "9" << false << QString(32767, u'1') << "9";
+        QTest::newRow("replacing the selection fits") << "12345" << true << full << full;
+        QTest::newRow("typed into a full field") << full << false << "8" << full;
+    }
+    void fieldLimitRefusesWhole()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        TEdit* field = Form1->Edit2;
+        field->setText(before);
+        field->setFocus(Qt::MouseFocusReason);
+        if (selectAll)
+            field->selectAll();
+        else
+            field->end(false);
+        if (pasted.size() == 1) {
+            PressKey(pasted[0].unicode(), Qt::NoModifier, pasted);
+        } else {
+            QApplication::clipboard()->setText(pasted);
+            PressKey(Qt::Key_V, Qt::ControlModifier, "\x16");
+        }
+        QCOMPARE(field->text().size(), after.size());
+        QCOMPARE(field->text(), after);
     }
 
     void caretMovesInField()

@@ -2,6 +2,8 @@
 // A picture kind for the tests: its bytes are "<width>x<height>" and it draws a red rectangle of
 // that size, or throws when told to.
 
+#include "UnwoundFrames.h"
+
 #include "base/Errors.h"
 #include "toolkit/TGraphic.h"
 
@@ -31,7 +33,7 @@ public:
         ++draws;
         lastRect = rect;
         if (failDraw)
-            throw Exception("Picture failed");
+            throw TracedError("Picture failed");
         painter.fillRect(rect, Qt::red);
     }
 

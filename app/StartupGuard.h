@@ -1,0 +1,22 @@
+#pragma once
+// Until the main window shows, a failure that would abort the process ends it with one line on
+// standard error and exit code 1 instead: Qt's fatal messages (no usable platform plugin, no
+// screen), an allocation that fails, an exception that nothing can catch. Qt's other messages of
+// that time are held back, so that the line stands alone when start-up fails; once the window
+// shows they are passed on as Qt would have written them.
+
+class StartupGuard {
+public:
+    StartupGuard();
+    // Ends the guard if End has not.
+    ~StartupGuard();
+    StartupGuard(const StartupGuard&) = delete;
+    StartupGuard& operator=(const StartupGuard&) = delete;
+
+    // The window shows: Qt's own message handling, allocation failures thrown as std::bad_alloc.
+    void End();
+};
+
+// Writes "cylmass: <text>" as one line on standard error and ends the process with exit code 1,
+// without running anything else; safe where memory has run out.
+[[noreturn]] void EndStartup(const char* text, unsigned long length);
