@@ -25,8 +25,10 @@ constexpr int64_t kAloneRoundShare = 64;
 constexpr size_t kWorkerStack = size_t{256} << 10;
 
 // Runs of equal units take over from the filter where the units change on fewer than this share
-// of the passes: a change costs about 3.5 ns, a pass through the filter's batches about 0.5.
-constexpr double kRunsFromChangeRate = 0.15;
+// of the passes: a change costs about 2.5 ns, a pass through the filter's batches about 0.4, and
+// the rate is taken at a chunk's start, where it is highest (bench: at (2, 0.01, 1) and N = 2^28,
+// 0.106 s with 0.25, 0.115 with 0.15, 0.106 with 0.3; (7, 3, 0.5): 0.107, 0.150, 0.106).
+constexpr double kRunsFromChangeRate = 0.25;
 // A chunk of runs is planned to hold about as many changes as a chunk of the filter holds passes
 // (a change costs about as much as a batch of the filter's passes): alone, a round costs a plan;
 // shared, a round needs enough chunks to keep every thread busy. Its stretches hold at least
