@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "calc/extended/Extended.h"
 
@@ -48,7 +49,13 @@ public:
     long double Value() const { return v_; }
 
     bool IsZero() const { return v_ == 0.0L; }
-    bool IsNegative() const { return std::signbit(v_); }
+    // The sign byte from memory: std::signbit's fxam makes the unit finish everything before it.
+    bool IsNegative() const
+    {
+        unsigned char raw[sizeof v_];
+        std::memcpy(raw, &v_, sizeof raw);
+        return (raw[9] & 0x80) != 0;
+    }
 
     // What the integer steps assume of the calling thread's unit: 64-bit precision and rounding
     // to nearest, like the literal loop, and the invalid operation masked so that the integer
@@ -67,6 +74,8 @@ public:
     [[gnu::always_inline]] friend X87Register operator-(X87Register a) { return X87Register(-a.v_); }
     [[gnu::always_inline]] friend X87Register Sqrt(X87Register a) { return X87Register(X87SquareRoot(a.v_)); }
     [[gnu::always_inline]] friend int64_t RoundToInteger(X87Register a) { return X87RoundToInteger(a.v_); }
+    // A comparison sets the flags directly; the sign bit (fxam) waits for the whole unit.
+    [[gnu::always_inline]] friend bool operator<(X87Register a, X87Register b) { return a.v_ < b.v_; }
     // Infinite exactly when the magnitude was at least 2^1024 - 2^970.
     [[gnu::always_inline]] friend bool AddTermToSum(X87Register term, double& sum)
     {
