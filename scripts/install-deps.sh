@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building, running and testing need; with --cross also the
+# cross compilers, qemu-user and the GoogleTest sources that scripts/test-cross.sh builds with.
 # Idempotent: only what is missing is installed; nothing is done when all are present.
 set -euo pipefail
 
@@ -19,6 +20,13 @@ packages=(
   # desktop integration and package: icons, validators, Debian package tools
   librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian
 )
+if [ "${1:-}" = "--cross" ]; then
+  packages+=(
+    # the calculation built for other processors and run under emulation (i686 runs natively)
+    g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+    qemu-user googletest
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the main build, then everything once more under
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (suppressed leaks, none of them
 # the program's, in scripts/lsan.supp), and the calculation once more with the software extended
-# type that machines without the x87 unit use.
+# type and the portable 128-bit integers that machines without the x87 unit and 32-bit ones use.
+# scripts/test-cross.sh builds and tests the calculation for other processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -23,6 +24,7 @@ CYLMASS_SANITIZED=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
   LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-cmake -S . -B build-soft -G Ninja -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DCYLMASS_SOFT_EXTENDED=ON
+cmake -S . -B build-soft -G Ninja -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DCYLMASS_SOFT_EXTENDED=ON \
+  -DCYLMASS_PORTABLE_INT128=ON
 cmake --build build-soft -j "$jobs"
 ctest --test-dir build-soft --output-on-failure -j "$jobs"

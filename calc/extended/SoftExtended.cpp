@@ -13,31 +13,31 @@ constexpr int32_t kBias = 16383;
 // floor(sqrt(m)) and the remainder m - floor(sqrt(m))^2, for m in [2^126, 2^128).
 struct RootAndRemainder {
     uint64_t root;
-    unsigned __int128 remainder;
+    UInt128 remainder;
 };
 
 // The exact root by one bit at a time; only for estimates gone wrong, which the error bounds of
 // SquareRoot rule out.
-RootAndRemainder SqrtBitByBit(unsigned __int128 m)
+RootAndRemainder SqrtBitByBit(UInt128 m)
 {
     const uint64_t root = soft_extended::IntegerSqrt(m);
-    return {root, m - static_cast<unsigned __int128>(root) * root};
+    return {root, m - static_cast<UInt128>(root) * root};
 }
 
 // The exact root and remainder from an estimate within a few units.
-RootAndRemainder SettleRoot(unsigned __int128 m, uint64_t root)
+RootAndRemainder SettleRoot(UInt128 m, uint64_t root)
 {
     if (root < kIntegerBit) root = kIntegerBit;
-    unsigned __int128 square = static_cast<unsigned __int128>(root) * root;
+    UInt128 square = static_cast<UInt128>(root) * root;
     int steps = 0;
     while (square > m) {
-        square -= 2 * static_cast<unsigned __int128>(root) - 1;
+        square -= 2 * static_cast<UInt128>(root) - 1;
         --root;
         if (++steps > 4) return SqrtBitByBit(m);
     }
-    unsigned __int128 remainder = m - square;
-    while (remainder > 2 * static_cast<unsigned __int128>(root)) {
-        remainder -= 2 * static_cast<unsigned __int128>(root) + 1;
+    UInt128 remainder = m - square;
+    while (remainder > 2 * static_cast<UInt128>(root)) {
+        remainder -= 2 * static_cast<UInt128>(root) + 1;
         ++root;
         if (++steps > 4) return SqrtBitByBit(m);
     }
@@ -149,7 +149,7 @@ SoftExtended::Words SoftExtended::Unpack(bool negative, uint64_t significand, ui
     return SoftExtended(significand << shift, 1 - kBias - shift, negative, kFinite).ToWords();
 }
 
-SoftExtended::Words SoftExtended::SettledSquareRoot(int32_t resultExp, unsigned __int128 m, uint64_t estimate)
+SoftExtended::Words SoftExtended::SettledSquareRoot(int32_t resultExp, UInt128 m, uint64_t estimate)
 {
     const RootAndRemainder rr = SettleRoot(m, estimate);
     const uint64_t extra = rr.remainder > rr.root ? (kIntegerBit | 1) : (rr.remainder != 0 ? 1 : 0);

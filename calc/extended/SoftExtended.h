@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "calc/extended/ExtendedBits.h"
+#include "calc/extended/Int128.h"
 
 namespace soft_extended {
 
@@ -94,12 +95,12 @@ struct Packed {
     return {kept, normal ? static_cast<uint32_t>(exp + f.bias) : 0u, exp > f.maxExponent};
 }
 
-constexpr uint64_t IntegerSqrt(unsigned __int128 v)
+constexpr uint64_t IntegerSqrt(UInt128 v)
 {
     uint64_t root = 0;
     for (int bit = 63; bit >= 0; --bit) {
         const uint64_t trial = root | (uint64_t{1} << bit);
-        if (static_cast<unsigned __int128>(trial) * trial <= v) root = trial;
+        if (static_cast<UInt128>(trial) * trial <= v) root = trial;
     }
     return root;
 }
@@ -110,7 +111,7 @@ constexpr std::array<uint32_t, 97> MakeReciprocalSqrtTable()
 {
     std::array<uint32_t, 97> table{};
     for (unsigned i = 32; i <= 128; ++i) {
-        table[i - 32] = static_cast<uint32_t>(IntegerSqrt((static_cast<unsigned __int128>(1) << 67) / i));
+        table[i - 32] = static_cast<uint32_t>(IntegerSqrt((static_cast<UInt128>(1) << 67) / i));
     }
     return table;
 }
@@ -257,9 +258,9 @@ private:
         sig = v.sig_;
         head = v.head_;
     }
-    // What the functions out of line return: both words in one register pair. A returned struct
-    // is stored and loaded again before its fields can be used.
-    using Words = unsigned __int128;
+    // What the functions out of line return: both words in one register pair (on 64-bit targets).
+    // A returned struct is stored and loaded again before its fields can be used.
+    using Words = UInt128;
     Words ToWords() const { return (static_cast<Words>(head_) << 64) | sig_; }
     [[gnu::always_inline]] static void Take(Words v, uint64_t& sig, uint64_t& head)
     {
@@ -349,7 +350,7 @@ private:
 
     [[gnu::always_inline]] static SoftExtended Multiply(bool negative, int32_t expA, uint64_t sigA, int32_t expB, uint64_t sigB)
     {
-        const unsigned __int128 p = static_cast<unsigned __int128>(sigA) * sigB;
+        const UInt128 p = static_cast<UInt128>(sigA) * sigB;
         uint64_t hi = static_cast<uint64_t>(p >> 64);
         uint64_t lo = static_cast<uint64_t>(p);
         // The product of two significands in [1, 2) lies in [1, 4): at most one place to shift.
@@ -374,7 +375,7 @@ private:
         const unsigned even = ~static_cast<unsigned>(exp) & 1u;
         const int32_t resultExp = exp >> 1;  // floor(exp / 2)
         const uint64_t x = sig >> even;      // m's top word: u = x / 2^64 in [1/4, 1)
-        const unsigned __int128 m = (static_cast<unsigned __int128>(x) << 64) | ((sig << 63) & (0 - uint64_t{even}));
+        const UInt128 m = (static_cast<UInt128>(x) << 64) | ((sig << 63) & (0 - uint64_t{even}));
         const uint64_t u32 = x >> 32;
 
         // y = 1/sqrt(u) to about 13 bits on the chord of the table (30 fraction bits).
@@ -396,14 +397,14 @@ private:
         // estimate lands far off and the exact fallback takes over. Within the bound on e2 the
         // estimate was within 2^13 units, however it was reached.
         const int64_t e1 = static_cast<int64_t>(x - s32 * s32);
-        const uint64_t root1 = (s32 << 32) + static_cast<uint64_t>(static_cast<int64_t>((static_cast<__int128>(e1) * h) >> 31));
-        const __int128 e2 = static_cast<__int128>(m - static_cast<unsigned __int128>(root1) * root1) >> 16;
-        constexpr __int128 kBound = static_cast<__int128>(1) << 60;
+        const uint64_t root1 = (s32 << 32) + static_cast<uint64_t>(static_cast<int64_t>((static_cast<Int128>(e1) * h) >> 31));
+        const Int128 e2 = static_cast<Int128>(m - static_cast<UInt128>(root1) * root1) >> 16;
+        constexpr Int128 kBound = static_cast<Int128>(1) << 60;
         const bool near = e2 <= kBound && e2 >= -kBound;
         // Only used within the bound, where e2 fits 64 bits.
         int64_t nearE2 = static_cast<int64_t>(e2);
         asm("" : "+r"(nearE2));  // keeps the product below to 64 x 64 bits rather than all of e2
-        const __int128 correction = (static_cast<__int128>(nearE2) * h) >> 63;  // 16 fraction bits
+        const Int128 correction = (static_cast<Int128>(nearE2) * h) >> 63;  // 16 fraction bits
         uint64_t root = root1 + static_cast<uint64_t>(static_cast<int64_t>(correction >> 16));
         const uint32_t fraction = static_cast<uint32_t>(correction) & 0xFFFFu;
         // The root is never halfway between two values ((q + 1/2)^2 is no integer), and only near
@@ -424,7 +425,7 @@ private:
         return SoftExtended(resultSig, head);
     }
     // The exact root from an estimate, where the estimate is too far off or too near halfway.
-    static Words SettledSquareRoot(int32_t resultExp, unsigned __int128 m, uint64_t estimate);
+    static Words SettledSquareRoot(int32_t resultExp, UInt128 m, uint64_t estimate);
 
     static Words FromUnusualDouble(uint64_t bits);
     bool UnusualToDouble(double& out) const;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Errors.h"
+#include "calc/extended/Int128.h"
 #include "calc/texts/BigInt.h"
 #include "calc/texts/NumberTexts.h"
 
@@ -96,34 +97,34 @@ bool RoundQuotient(bool negative, BigInt num, BigInt den, Extended& out)
     if (scale2 >= 0) den.ShiftLeft(static_cast<size_t>(scale2));
     else num.ShiftLeft(static_cast<size_t>(-scale2));
 
-    unsigned __int128 q = 0;
+    UInt128 q = 0;
     for (int j = 68; j >= 0; --j) {
         BigInt shifted = den;
         shifted.ShiftLeft(static_cast<size_t>(j));
         if (!(num < shifted)) {
             num.Subtract(shifted);
-            q |= static_cast<unsigned __int128>(1) << j;
+            q |= static_cast<UInt128>(1) << j;
         }
     }
     const bool sticky = !num.IsZero();
 
     int qBits = 0;
-    for (unsigned __int128 v = q; v != 0; v >>= 1) ++qBits;
+    for (UInt128 v = q; v != 0; v >>= 1) ++qBits;
     const int64_t log2 = qBits - 1 + scale2;  // floor(log2(num/den))
     const int64_t lsb = std::max<int64_t>(log2 - 63, kSubnormalLsb);
     const int64_t shift = lsb - scale2;  // at least 3: q has 67 bits or more
 
     // Round half to even on q's bits below `lsb`, with the remainder as a sticky bit. A shift past
     // q's 68 bits leaves less than half of the smallest subnormal: zero.
-    unsigned __int128 r = 0;
+    UInt128 r = 0;
     int64_t weight = lsb;
     if (shift <= 69) {
-        const unsigned __int128 one = 1;
-        const unsigned __int128 rest = q & ((one << shift) - 1);
-        const unsigned __int128 half = one << (shift - 1);
+        const UInt128 one = 1;
+        const UInt128 rest = q & ((one << shift) - 1);
+        const UInt128 half = one << (shift - 1);
         r = q >> shift;
         if (rest > half || (rest == half && (sticky || (r & 1) != 0))) ++r;
-        if (r >> 64 != 0) {  // carried into the next binade
+        if ((r >> 64) != 0) {  // carried into the next binade
             r >>= 1;
             ++weight;
         }

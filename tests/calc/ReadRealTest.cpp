@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "base/Errors.h"
 #include "calc/texts/NumberTexts.h"
+#include "tests/calc/answers/DecimalTexts.h"
 
 namespace {
 
@@ -149,62 +148,23 @@ TEST(ReadReal, LimitsOfExtendedAndDouble)
     for (int p = -27; p <= 27; ++p) ExpectCorrectlyRounded("1e" + std::to_string(p));
 }
 
-// Decimal digits of v * 5^k, written independently of the code under test.
-std::string DigitsTimesPow5(unsigned __int128 v, int k)
-{
-    std::vector<int> d;  // least significant first
-    for (; v != 0; v /= 10) d.push_back(static_cast<int>(v % 10));
-    for (int i = 0; i < k; ++i) {
-        int carry = 0;
-        for (int& x : d) {
-            const int p = x * 5 + carry;
-            x = p % 10;
-            carry = p / 10;
-        }
-        for (; carry != 0; carry /= 10) d.push_back(carry % 10);
-    }
-    std::string s;
-    for (auto it = d.rbegin(); it != d.rend(); ++it) s += static_cast<char>('0' + *it);
-    return s;
-}
-
 TEST(ReadReal, ExactHalfwayPointsRoundToEven)
 {
-    std::mt19937_64 rng(20261222);
-    for (int i = 0; i < 300; ++i) {
-        const uint64_t m = rng() | (uint64_t{1} << 63);
-        const int k = 1 + static_cast<int>(rng() % 120);  // value (2m+1) * 2^-k
-        const std::string digits = DigitsTimesPow5((static_cast<unsigned __int128>(m) << 1) | 1, k);
+    for (const auto& [m, k] : decimal_texts::HalfwayPoints(300)) {
+        const std::string digits = decimal_texts::OddTimesPowerOfFive(m, k);
         const std::string text = digits + "e-" + std::to_string(k);
         ExpectCorrectlyRounded(text);
         // The tie goes to the even neighbour: significand m or m + 1, whichever is even.
         const uint64_t even = (m & 1) == 0 ? m : m + 1;
         EXPECT_EQ(ReadReal(text).Bits().significand, even) << text;
         ExpectCorrectlyRounded(digits + "0000000000000000000001e-" + std::to_string(k + 22));
-        ExpectCorrectlyRounded(DigitsTimesPow5(static_cast<unsigned __int128>(m) << 1 | 1, k) + "e-" +
-                               std::to_string(k) + "    ");
+        ExpectCorrectlyRounded(digits + "e-" + std::to_string(k) + "    ");
     }
 }
 
 TEST(ReadReal, RandomTextsAgainstExactRounding)
 {
-    std::mt19937_64 rng(4933);
-    const auto digits = [&](size_t n) {
-        std::string s;
-        for (size_t i = 0; i < n; ++i) s += static_cast<char>('0' + rng() % 10);
-        return s;
-    };
-    for (int i = 0; i < 4000; ++i) {
-        const size_t len = (i % 10 == 0) ? 100 + rng() % 700 : 1 + rng() % 30;
-        std::string mant = digits(len);
-        const size_t point = rng() % (len + 1);
-        std::string text = (rng() % 2 ? "-" : "") + mant.substr(0, point) + "." + mant.substr(point);
-        // Spread the magnitude over the whole extended range, subnormals and overflow included.
-        const int64_t magnitude = static_cast<int64_t>(rng() % 9920) - 4965;
-        const int64_t exponent = std::clamp<int64_t>(magnitude - static_cast<int64_t>(point), -4999, 4999);
-        text += "e" + std::to_string(exponent);
-        ExpectCorrectlyRounded(text);
-    }
+    for (const std::string& text : decimal_texts::RandomTexts(4000)) ExpectCorrectlyRounded(text);
 }
 
 TEST(ReadReal, MantissaAsWholeNumberMustBeAnExtended)

@@ -37,10 +37,6 @@ CYLMASS_TARGET_AVX512 void MultiplyAddAvx512(const double* a, const double* b, c
 {
     MultiplyAddBody(a, b, c, out, n);
 }
-#else
-constexpr MultiplyAdd MultiplyAddAvx2 = MultiplyAddPlain;
-constexpr MultiplyAdd MultiplyAddAvx512 = MultiplyAddPlain;
-#endif
 
 // The flags the kernel reports for the first processor.
 std::set<std::string> CpuFlags()
@@ -55,6 +51,10 @@ std::set<std::string> CpuFlags()
     }
     return flags;
 }
+#else
+constexpr MultiplyAdd MultiplyAddAvx2 = MultiplyAddPlain;
+constexpr MultiplyAdd MultiplyAddAvx512 = MultiplyAddPlain;
+#endif
 
 TEST(VectorUnits, WidestUnitIsWhatTheProcessorReports)
 {
