@@ -45,6 +45,45 @@ void Fast(benchmark::State& state, int32_t n, int threads)
     Report(state, n);
 }
 
+// Far out, where runs of equal units take the passes (one thread): the window's example and
+// inputs of other shapes.
+struct Input {
+    const char* name;
+    double h, t, r;
+};
+constexpr Input kFarInputs[] = {
+    {"2,0.01,1", 2, 0.01, 1}, {"1,0.001,1000", 1, 0.001, 1000}, {"1,1,1", 1, 1, 1},
+    {"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"7,3,0.5", 7, 3, 0.5},
+};
+
+void Far(benchmark::State& state, int32_t n, Input in)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFast(n, in.h, in.t, in.r, 1, kWallSumChunkPasses));
+    Report(state, n);
+}
+
+// A block the filter took, summarised once more with the check, which counts its ways.
+void CountFilterBlock(const FilterBlockTaken& taken, WallSumShares& shares)
+{
+    BinadeBlock block;
+    FilterCheck check;
+    CheckBinadeBlocks(*taken.terms, taken.first, taken.passes, taken.passes, &block, check);
+    shares.filtered += check.batched + check.single;
+    shares.exact += check.exact;
+}
+
+// How the passes were taken, as shares: counted in a slower run of its own (its time means nothing).
+void FarShares(benchmark::State& state, int32_t n, Input in)
+{
+    WallSumShares shares;
+    shares.countFilterBlock = CountFilterBlock;
+    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFastCounted(n, in.h, in.t, in.r, 1, kWallSumChunkPasses, shares));
+    const double all = static_cast<double>(shares.runs + shares.filtered + shares.exact);
+    state.counters["runs"] = static_cast<double>(shares.runs) / all;
+    state.counters["filter"] = static_cast<double>(shares.filtered) / all;
+    state.counters["exact"] = static_cast<double>(shares.exact) / all;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +120,23 @@ int main(int argc, char** argv)
         for (const int threads : {1, 2})
             tune(benchmark::RegisterBenchmark((name + "/threads:" + std::to_string(threads)).c_str(), Fast, passes,
                                               threads));
+    }
+    // Far out on one thread (filter on Far/ for the times, FarShares/ for the shares); the time at
+    // the largest N against 2^28 is what the runs are for.
+    for (const Input& in : kFarInputs) {
+        for (const int32_t n : {1 << 28, 2147483647}) {
+            const std::string name = std::string(in.name) + "/N:" + std::to_string(n);
+            benchmark::RegisterBenchmark(("Far/" + name).c_str(), Far, n, in)
+                ->Iterations(1)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("FarShares/" + name).c_str(), FarShares, n, in)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

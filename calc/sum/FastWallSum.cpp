@@ -7,12 +7,14 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "base/NumericEnvironment.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/UnitRuns.h"
 #include "calc/sum/WallPass.h"
 #include "calc/sum/ZeroTerms.h"
 
@@ -21,6 +23,19 @@ namespace {
 constexpr int kChunksPerThread = 32;
 constexpr int64_t kAloneRoundShare = 64;
 constexpr size_t kWorkerStack = size_t{256} << 10;
+
+// Runs of equal units take over from the filter where the units change on fewer than this share
+// of the passes: a change costs about 2.5 ns, a pass through the filter's batches about 0.4, and
+// the rate is taken at a chunk's start, where it is highest (bench: at (2, 0.01, 1) and N = 2^28,
+// 0.106 s with 0.25, 0.115 with 0.15, 0.106 with 0.3; (7, 3, 0.5): 0.107, 0.150, 0.106).
+constexpr double kRunsFromChangeRate = 0.25;
+// A chunk of runs is planned to hold about as many changes as a chunk of the filter holds passes
+// (a change costs about as much as a batch of the filter's passes): alone, a round costs a plan;
+// shared, a round needs enough chunks to keep every thread busy. Its stretches hold at least
+// kSegmentChanges (each costs a few evaluations of its own; at a binade crossing, one is walked).
+constexpr int64_t kAloneChunkChangesPerPass = 1;
+constexpr int64_t kSharedChunkChangesPerPass = 8;
+constexpr double kSegmentChanges = 8192;
 
 // What a thread's units allow: the exact steps at all (the x87 unit's state; the software type
 // needs none), and double-precision shortcuts (the double unit rounding to nearest).
@@ -78,6 +93,9 @@ bool OnGrid(double s)
 // The grid's p (BinadeBlocks.h): the sum is M units, 2^p <= M < 2^(p+1).
 int TopOf(Binade binade) { return binade.exponent >= 1 ? 52 : binade.exponent + 51; }
 
+// The exponent of the grid's unit.
+int UnitExponentOf(Binade binade) { return GridUnitExponent(binade.exponent - 1023); }
+
 // The sum in units in its last place: M in [2^p, 2^(p+1)).
 int64_t UnitsOf(double s)
 {
@@ -102,15 +120,24 @@ struct alignas(64) Chunk {
     bool zeroSum = false;       // for a sum that is a zero: how many passes keep it so
     bool negativeZero = false;
     Binade binade;              // else: the binade the sum is assumed to be in
+    // Summarised by runs of equal units (UnitRuns.h) in stretches of the given lengths, rather
+    // than pass by pass in blocks; runsFailed: the runs do not cover the chunk in its binade.
+    bool runs = false;
+    bool runsFailed = false;
     bool summarised = false;
     std::vector<BinadeBlock> blocks;
+    std::vector<int64_t> lengths;
+    std::vector<PassShares> stretchShares;  // how the runs' stretches took their passes, if counted
     int64_t keptZero = 0;
 };
 
 template <class X>
 class Summation {
 public:
-    Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);
+    // The passes first .. n from the given sum (the whole loop: first = 1, sum = +0), counting how
+    // they are taken where shares is given.
+    Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses, int64_t first, double sum,
+              WallSumShares* shares);
     ~Summation();
     Summation(const Summation&) = delete;
     Summation& operator=(const Summation&) = delete;
@@ -148,11 +175,20 @@ private:
     // The literal loop's passes from the current state; false, with the pass noted, on overflow.
     bool Literal(int64_t passes);
     void PlanRound();
+    // The model's slope in the binade where runs should take the passes from here on, else 0.
+    double RunsSlope(Binade binade);
     enum class Step { Next, Replan, Overflow, UnitFailed };
     // Publishes the planned round and applies its chunks in order as they are summarised, taking
     // chunks itself while the next one is not ready; returns once no thread works on the round.
     Step RunRound();
     Step Commit(Chunk& chunk);
+    // Counting the ways (shares_): a block or stretch b of the chunk that is applied, its len passes
+    // from next_ on.
+    void Count(const Chunk& chunk, size_t b, int64_t len) const;
+    void Add(const PassShares& taken) const;
+    // Where the runs cannot take a chunk in its binade: the round is planned again from here,
+    // without them.
+    Step RefuseRuns();
 
     const int64_t n_;  // 64 bits: n + 1 must not wrap at the largest N
     const WallPassConstants<X> constants_;
@@ -169,9 +205,20 @@ private:
     const UnitState callerUnits_;  // the calling thread's
     int64_t blockPasses_ = 1;
     int64_t maxChunk_ = 1;
+    // The changes of units a chunk of runs is planned to hold.
+    int64_t chunkChanges_ = 1;
+    // A round whose first chunk the runs could not take starts here: the next plans no runs.
+    int64_t runsRefusedAt_ = 0;
+    // The model of the binade the last plan was for, and whether its band decides anything.
+    bool runsModelValid_ = false;
+    Binade runsBinade_;
+    TermModel runsModel_;
+    bool runsBandChecked_ = false;
+    bool runsBand_ = false;
 
-    double sum_ = 0.0;
-    int64_t next_ = 1;  // the next pass; 64 bits, as it reaches 2^31
+    WallSumShares* const shares_;
+    double sum_;
+    int64_t next_;  // the next pass; 64 bits, as it reaches 2^31
     int64_t overflowPass_ = 0;
     // The sum some passes back, to guess the binades ahead.
     int64_t lastPass_ = 0;
@@ -200,15 +247,19 @@ private:
 };
 
 template <class X>
-Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
+Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses, int64_t first,
+                        double sum, WallSumShares* shares)
     : n_(n), constants_(MakeWallPassConstants<X>(h, t, r)),
       parameters_(MakeTermParameters(h, t, r)),
-      callerUnits_(ThisThreadsUnits<X>())
+      callerUnits_(ThisThreadsUnits<X>()),
+      shares_(shares),
+      sum_(sum),
+      next_(first)
 {
     blockPasses_ = std::clamp<int64_t>(chunkPasses, 1, kMaxBlockPasses);
     maxChunk_ = std::max(blockPasses_, chunkPasses / blockPasses_ * blockPasses_);
     // No more threads than rounds could keep busy.
-    const int64_t useful = std::max<int64_t>(1, n / blockPasses_);
+    const int64_t useful = std::max<int64_t>(1, (n - first + 1) / blockPasses_);
     const int wanted = static_cast<int>(std::clamp<int64_t>(threads, 1, std::min<int64_t>(useful, 1024)));
 
     // Many chunks per thread, claimed as they come: a thread the system holds back takes fewer,
@@ -216,7 +267,14 @@ Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, in
     // the first thread starts, so nothing can throw after it; a worker that cannot be had leaves
     // its share to the others.
     chunks_.resize(wanted > 1 ? kChunksPerThread * wanted : 1);
-    for (Chunk& chunk : chunks_) chunk.blocks.resize(maxChunk_ / blockPasses_);
+    for (Chunk& chunk : chunks_) {
+        chunk.blocks.resize(maxChunk_ / blockPasses_);
+        chunk.lengths.resize(chunk.blocks.size());
+        if (shares_ != nullptr) chunk.stretchShares.resize(chunk.blocks.size());
+    }
+    // Alone, long chunks (a round costs a plan); shared, enough of them to keep every thread busy.
+    chunkChanges_ = std::max<int64_t>(
+        16, chunkPasses / (chunks_.size() == 1 ? kAloneChunkChangesPerPass : kSharedChunkChangesPerPass));
     terms_.resize(chunks_.size());
     ready_ = std::make_unique<Ready[]>(chunks_.size());
     workerCount_ = static_cast<size_t>(wanted - 1);
@@ -304,6 +362,7 @@ template <class X>
 void Summation<X>::Summarise(Chunk& chunk, UnitState units) const noexcept
 {
     chunk.summarised = false;
+    chunk.runsFailed = false;
     if (chunk.passes == 0 || !units.exact) return;
     if (chunk.zeroSum) {
         chunk.keptZero = LeadingPassesKeepingZero(constants_, chunk.first, chunk.passes, chunk.negativeZero);
@@ -327,6 +386,24 @@ void Summation<X>::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_
         kept.valid = true;
     }
     const int64_t last = first + passes - 1;
+    if (chunk.runs) {
+        // The band of the whole chunk's last pass, also for its rest after a binade crossing.
+        const int64_t chunkLast = chunk.first + chunk.passes - 1;
+        const RunTerms<X> runs = MakeRunTerms(kept.terms, chunkLast);
+        if (!units.doublesNearest || !RunsCover(kept.terms.model, runs.band, first, chunkLast)) {
+            chunk.runsFailed = true;
+            return;
+        }
+        const double changes = TermUnits(kept.terms.model, static_cast<double>(last)) -
+                               TermUnits(kept.terms.model, static_cast<double>(first));
+        const int64_t capacity = static_cast<int64_t>(chunk.blocks.size()) - firstBlock;
+        const int64_t segments =
+            std::clamp<int64_t>(static_cast<int64_t>(changes / kSegmentChanges), 1, std::min(capacity, passes));
+        SummariseUnitRuns(runs, first, passes, segments, chunk.blocks.data() + firstBlock,
+                          chunk.lengths.data() + firstBlock,
+                          shares_ != nullptr ? chunk.stretchShares.data() + firstBlock : nullptr);
+        return;
+    }
     // Planned a little beyond the passes, for the next blocks of a chunk summarised block by block:
     // the bound grows about as the pass number.
     if (first < kept.terms.plan.from || last > kept.terms.plan.to) PlanFilter(kept.terms, first, last + (last >> 4));
@@ -371,6 +448,7 @@ bool Summation<X>::Literal(int64_t passes)
 {
     double sum = sum_;
     const int64_t overflow = LiteralPasses(constants_, next_, passes, sum);
+    if (shares_ != nullptr) shares_->exact += overflow != 0 ? overflow - next_ + 1 : passes;
     if (overflow != 0) {
         overflowPass_ = overflow;
         return false;
@@ -409,22 +487,61 @@ void Summation<X>::PlanRound()
     // library costs a serial microsecond per chunk while the workers wait.
     const double power2 = static_cast<double>(exponent);
     const double slope2 = static_cast<double>(slope);
+    // Far out, runs of equal units: chunks of about equal numbers of changes rather than passes.
+    const double runsSlope = RunsSlope(now);
+    int64_t first = next_;
     for (int64_t w = 0; w < chunks; ++w) {
         Chunk& chunk = chunks_[w];
-        chunk.first = next_ + w * len;
-        chunk.passes = std::max<int64_t>(0, std::min(len, n_ + 1 - chunk.first));
+        chunk.first = first;
         chunk.zeroSum = sum_ == 0;
         chunk.negativeZero = std::signbit(sum_);
         chunk.binade = now;
+        chunk.runs = runsSlope > 0;
         // Later chunks start where the recent growth would take the sum; a wrong guess only costs
         // that chunk's work.
-        if (w == 0) continue;
-        const int64_t before = chunk.first - 1;
-        const double guess =
-            power ? sum_ * std::exp2(power2 * std::log2(static_cast<double>(before) / static_cast<double>(done)))
-                  : sum_ + slope2 * static_cast<double>(before - done);
-        if (OnGrid(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
+        if (w > 0) {
+            const int64_t before = chunk.first - 1;
+            const double guess =
+                power ? sum_ * std::exp2(power2 * std::log2(static_cast<double>(before) / static_cast<double>(done)))
+                      : sum_ + slope2 * static_cast<double>(before - done);
+            if (OnGrid(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
+        }
+        int64_t passes = len;
+        if (chunk.runs) {
+            // The model's slope in the chunk's binade, and the passes over which the model grows
+            // by the planned changes: sqrt(last) = sqrt(first) + changes / slope.
+            const double slope = std::ldexp(runsSlope, UnitExponentOf(now) - UnitExponentOf(chunk.binade));
+            const double root = std::sqrt(static_cast<double>(first)) + static_cast<double>(chunkChanges_) / slope;
+            passes = std::max(blockPasses_, static_cast<int64_t>(std::min(root * root, 0x1p40)) - first);
+        }
+        chunk.passes = std::max<int64_t>(0, std::min(passes, n_ + 1 - first));
+        first += chunk.passes;
     }
+}
+
+template <class X>
+double Summation<X>::RunsSlope(Binade binade)
+{
+    // Runs need the model, a sum on a grid, and terms that move it away from zero at a rate the
+    // model grows with; the t^2 term stays with the filter while it is the larger one.
+    if (!callerUnits_.doublesNearest || sum_ == 0 || !OnGrid(sum_) || runsRefusedAt_ == next_) return 0;
+    if (!runsModelValid_ || runsBinade_ != binade) {
+        runsModel_ = MakeTermModel(parameters_, UnitExponentOf(binade), binade.negative);
+        runsBinade_ = binade;
+        runsModelValid_ = true;
+        runsBandChecked_ = false;
+    }
+    const TermModel& model = runsModel_;
+    const double root = std::sqrt(static_cast<double>(next_));
+    if (!model.covered || !(model.slope > 0) || !(model.slope * root > model.offset)) return 0;
+    if (model.slope / (2 * root) >= kRunsFromChangeRate || TermSign(model, next_, n_) != 1) return 0;
+    // And a band that decides something up to the last pass (so everywhere before it), once per
+    // binade.
+    if (!runsBandChecked_) {
+        runsBand_ = BandFor(TermBound(model, n_)).edge > 0;
+        runsBandChecked_ = true;
+    }
+    return runsBand_ ? model.slope : 0;
 }
 
 template <class X>
@@ -463,36 +580,102 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
     if (chunk.first != next_) return Step::Replan;  // an earlier chunk stopped short
     if (chunk.zeroSum) {
         next_ += chunk.keptZero;
+        if (shares_ != nullptr) shares_->exact += chunk.keptZero;
         if (chunk.keptZero == chunk.passes) return Step::Next;
         // The pass that makes the sum nonzero or turns -0 into +0.
         return Literal(1) ? Step::Replan : Step::Overflow;
     }
     // The sum is not where this chunk assumed it.
     if (!OnGrid(sum_) || BinadeOf(sum_) != chunk.binade) return Step::Replan;
+    if (chunk.runsFailed) return RefuseRuns();
     int top = TopOf(chunk.binade);
     int64_t m = UnitsOf(sum_);
-    for (int64_t b = 0, done = 0; done < chunk.passes; ++b, done += blockPasses_) {
-        const int64_t len = std::min(blockPasses_, chunk.passes - done);
+    const int64_t end = chunk.first + chunk.passes;
+    for (size_t b = 0; next_ < end;) {
+        const int64_t len = chunk.runs ? chunk.lengths[b] : std::min(blockPasses_, end - next_);
         const BinadeBlock& block = chunk.blocks[b];
         if (BlockFits(block, m, top)) {
+            if (shares_ != nullptr) Count(chunk, b, len);
             m += block.growth[m & 1];
             next_ += len;
+            ++b;
             continue;
         }
         sum_ = FromUnits(chunk.binade, m);
+        if (chunk.runs) {
+            // The binade ends in this stretch: its runs up to there, then pass by pass across.
+            const int64_t stretchEnd = next_ + len;
+            const RunTerms<X> runs = MakeRunTerms(terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, end - 1);
+            while (next_ < stretchEnd && BinadeOf(sum_) == chunk.binade) {
+                PassShares walked;
+                next_ += WalkUnitRuns(runs, next_, stretchEnd - 1, top, m, &walked);
+                if (shares_ != nullptr) Add(walked);
+                sum_ = FromUnits(chunk.binade, m);
+                if (next_ == stretchEnd) break;
+                if (!Literal(1)) return Step::Overflow;
+                if (!OnGrid(sum_)) return Step::Replan;
+                if (BinadeOf(sum_) == chunk.binade) m = UnitsOf(sum_);
+            }
+            if (BinadeOf(sum_) == chunk.binade) {
+                ++b;
+                continue;
+            }
+            // The rest of the chunk again for the new binade, from this stretch's place on.
+            chunk.binade = BinadeOf(sum_);
+            top = TopOf(chunk.binade);
+            if (next_ < end) {
+                Summarise(chunk, next_, end - next_, static_cast<int64_t>(b), callerUnits_);
+                if (chunk.runsFailed) return RefuseRuns();
+            }
+            m = UnitsOf(sum_);
+            continue;
+        }
         if (!Literal(len)) return Step::Overflow;
         if (!OnGrid(sum_)) return Step::Replan;
+        ++b;
         if (BinadeOf(sum_) != chunk.binade) {
             // A binade crossing: the rest of the chunk again, here, for the new binade, so that the
             // chunks after it (guessed to be there) still count.
             chunk.binade = BinadeOf(sum_);
             top = TopOf(chunk.binade);
-            if (done + len < chunk.passes) Summarise(chunk, next_, chunk.passes - done - len, b + 1, callerUnits_);
+            if (next_ < end) Summarise(chunk, next_, end - next_, static_cast<int64_t>(b), callerUnits_);
         }
         m = UnitsOf(sum_);
     }
     sum_ = FromUnits(chunk.binade, m);
     return Step::Next;
+}
+
+template <class X>
+void Summation<X>::Add(const PassShares& taken) const
+{
+    shares_->runs += taken.runs;
+    shares_->filtered += taken.filtered;
+    shares_->exact += taken.exact;
+}
+
+template <class X>
+void Summation<X>::Count(const Chunk& chunk, size_t b, int64_t len) const
+{
+    if (chunk.runs) {
+        Add(chunk.stretchShares[b]);
+        return;
+    }
+    // The counter's way (the filter's own), or all of the block to the filter.
+    if constexpr (std::is_same_v<X, ExactPassType>) {
+        if (shares_->countFilterBlock != nullptr) {
+            shares_->countFilterBlock({&terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, next_, len}, *shares_);
+            return;
+        }
+    }
+    shares_->filtered += len;
+}
+
+template <class X>
+typename Summation<X>::Step Summation<X>::RefuseRuns()
+{
+    runsRefusedAt_ = next_;
+    return Step::Replan;
 }
 
 template <class X>
@@ -526,11 +709,19 @@ WallSum Summation<X>::Run()
 }
 
 template <class X>
-WallSum FastWallSum(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
+WallSum FastWallSum(int64_t first, double sum, int32_t n, double h, double t, double r, int threads,
+                    int64_t chunkPasses, WallSumShares* shares = nullptr)
 {
     // The calling thread's own unit: the literal loop gives whatever bits it gives in any state.
-    if (n <= 0 || !ExactStepsReady<X>()) return SumWallsLiteral(n, h, t, r);
-    Summation<X> summation(n, h, t, r, threads, chunkPasses);
+    if (n < first || !ExactStepsReady<X>()) {
+        WallSum result;
+        result.sum = sum;
+        const WallPassConstants<Extended> constants = MakeWallPassConstants<Extended>(h, t, r);
+        if (n >= first) result.overflowPass = LiteralPasses(constants, first, n - first + 1, result.sum);
+        if (shares != nullptr && n >= first) shares->exact += n - first + 1;
+        return result;
+    }
+    Summation<X> summation(n, h, t, r, threads, chunkPasses, first, sum, shares);
     return summation.Run();
 }
 
@@ -538,10 +729,22 @@ WallSum FastWallSum(int32_t n, double h, double t, double r, int threads, int64_
 
 WallSum SumWallsFast(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
 {
-    return FastWallSum<ExactPassType>(n, h, t, r, threads, chunkPasses);
+    return FastWallSum<ExactPassType>(1, 0.0, n, h, t, r, threads, chunkPasses);
 }
 
 WallSum SumWallsFastSoft(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses)
 {
-    return FastWallSum<SoftExtended>(n, h, t, r, threads, chunkPasses);
+    return FastWallSum<SoftExtended>(1, 0.0, n, h, t, r, threads, chunkPasses);
+}
+
+WallSum SumWallsFastFrom(int64_t first, double sum, int32_t n, double h, double t, double r, int threads,
+                         int64_t chunkPasses)
+{
+    return FastWallSum<ExactPassType>(first, sum, n, h, t, r, threads, chunkPasses);
+}
+
+WallSum SumWallsFastCounted(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses,
+                            WallSumShares& shares)
+{
+    return FastWallSum<ExactPassType>(1, 0.0, n, h, t, r, threads, chunkPasses, &shares);
 }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/ExactPassType.h"
 #include "calc/sum/WallSumResult.h"
 
 // The chunk length SumWalls uses: long enough that a round's synchronisation is a small share of
@@ -27,3 +29,30 @@ WallSum SumWallsFast(int32_t n, double h, double t, double r, int threads, int64
 // The same with the exact steps in the software type, whatever the build's type: where the x87
 // unit is there too, it gives the x87 literal loop's bits all the same.
 WallSum SumWallsFastSoft(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses);
+
+// The passes first .. n (first >= 1) from the sum the passes before them left, as SumWallsFast
+// takes them: for the tests, the far passes without the near ones before them.
+WallSum SumWallsFastFrom(int64_t first, double sum, int32_t n, double h, double t, double r, int threads,
+                         int64_t chunkPasses);
+
+// A block of passes the filter summarised, with the terms it was summarised with.
+struct FilterBlockTaken {
+    const BinadeTerms<ExactPassType>* terms;
+    int64_t first;
+    int64_t passes;
+};
+
+// How the passes of a sum were taken: by runs of equal units, by the double-precision model alone
+// (the filter's batches and single decisions, or next to a run), and by the exact or literal steps.
+struct WallSumShares {
+    int64_t runs = 0;
+    int64_t filtered = 0;
+    int64_t exact = 0;
+    // Counts the ways of a block the filter took (the benchmark's: a checked summary of it, which
+    // the program itself does not carry); without it, all its passes count as the filter's.
+    void (*countFilterBlock)(const FilterBlockTaken& block, WallSumShares& shares) = nullptr;
+};
+
+// SumWallsFast that also counts the ways, for the benchmark.
+WallSum SumWallsFastCounted(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses,
+                            WallSumShares& shares);

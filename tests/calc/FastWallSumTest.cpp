@@ -193,6 +193,45 @@ TEST(FastWallSum, MatchesLiteralOnChosenInputs)
 #endif
 }
 
+// Far out, where the units change every few hundred passes and runs of equal units take the
+// passes: tails of the loop from sums placed so that the binade ends after the first passes, in
+// the middle or near the end (inside a run, mostly), or not at all, and from the very bottom of
+// a binade. The chunks are short, so that runs span their boundaries.
+TEST(FastWallSum, TailsFarOutMatchLiteral)
+{
+    struct Tail {
+        double h, t, r;
+        double term;  // about one pass's term there
+        int top;      // the binade below 2^top
+    };
+    const Tail tails[] = {
+        {2, 0.01, 1, 3974.6, 42},
+        {-2, 0.01, 1, 3974.6, 42},
+        {-1, -0.01, 1, 1987.3, 41},  // a positive sum, the t^2 term negative
+        {1, 0.001, 1000, 198692, 47},  // a band of a tenth of the passes
+        {7, 3, 0.5, 2.086e6, 51},
+    };
+    constexpr int32_t kFirst = 1000000000;
+    constexpr int32_t kPasses = 1000000;
+    for (const Tail& tail : tails) {
+        for (const double crossAfter : {500.0, 5e5, 9.99e5, 1e9, 0.0}) {
+            double start = std::ldexp(1.0, tail.top) - crossAfter * tail.term;
+            if (crossAfter == 0) start = std::ldexp(1.0, tail.top - 1);  // M = 2^52 exactly
+            if (tail.h * tail.t * tail.r < 0) start = -start;
+            SCOPED_TRACE(::testing::Message() << "h " << tail.h << " r " << tail.r << " from " << std::hexfloat << start);
+            WallSum literal;
+            literal.sum = start;
+            literal.overflowPass = LiteralPasses(MakeWallPassConstants<Extended>(tail.h, tail.t, tail.r), kFirst, kPasses,
+                                                 literal.sum);
+            for (const Config& c : ConfigsFor(kPasses)) {
+                SCOPED_TRACE(::testing::Message() << "threads " << c.threads << " chunk " << c.chunkPasses);
+                ExpectSame(literal, SumWallsFastFrom(kFirst, start, kFirst + kPasses - 1, tail.h, tail.t, tail.r,
+                                                     c.threads, c.chunkPasses));
+            }
+        }
+    }
+}
+
 // A double of random significand with a magnitude of about 10^(exponent10) and a random sign.
 double RandomValue(std::mt19937_64& rng, double lowExp10, double highExp10, double negativeShare)
 {

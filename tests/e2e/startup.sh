@@ -49,11 +49,21 @@ one_line_failure "8-bit display"
 
 # Too little address space for Qt's libraries and plugins: depending on where it runs out, the
 # dynamic loader refuses the program (127, before it runs), start-up fails with one line, or the
-# program gets as far as its window and runs.
+# program gets as far as its window and runs. Just above the least space the loader needs, the
+# libraries' own initialisers run out before the program's code runs at all (an abort no program
+# can catch); where that lies moves with the program's size, so the limits start from it.
 if [ "${CYLMASS_SANITIZED:-0}" != 1 ]; then
   start_xvfb
+  least=60000
+  while [ "$least" -lt 200000 ]; do
+    code=0
+    ( ulimit -v "$least"; exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$xvfb_display" timeout 5 "$exe" ) \
+      >/dev/null 2>&1 || code=$?
+    [ "$code" -ne 127 ] && break
+    least=$((least + 1000))
+  done
   failed=0
-  for limit in 78000 80000 82000 86000; do
+  for limit in $((least + 4000)) $((least + 6000)) $((least + 8000)) $((least + 12000)); do
     ( ulimit -v "$limit"; exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$xvfb_display" "$exe" ) \
       >/dev/null 2>"$work/err" &
     app=$!

@@ -1,0 +1,94 @@
+#include "calc/sum/ChangePoints.h"
+
+#include <bit>
+
+#include "calc/sum/VectorUnits.h"
+
+namespace {
+
+// Integers as doubles, 0 <= x < 2^52: the shift leaves x in the low bits of the significand.
+constexpr double kIntegerShift = 0x1p52;
+// The same for integers of magnitude below 2^51, negative ones too.
+constexpr double kSignedShift = 0x1.8p52;
+
+// The outward rounding of the squares. Each square is ((x - d) * (1/c))^2 with x = K - edge or
+// K - 1 + edge: the rounding of x (at most 2^-53 of x, which is at most twice x - d while 2d <= K - 1),
+// of the difference, of 1/c and of the product, squared, and the square's own: at most 13 * 2^-53
+// of the square. Shrunk or grown by 2^-48 = 32 * 2^-53 (itself rounded once more), the square
+// stays on its side of the exact one.
+constexpr double kUp = 1 + 0x1p-48;
+constexpr double kDown = 1 - 0x1p-48;
+
+[[gnu::always_inline]] inline void FindChangePointsBody(const ChangePointTerms& terms, int64_t firstCount,
+                                                        int64_t start, int64_t last, ChangePointBlock& out)
+{
+    const double offset = terms.offset, inverseSlope = terms.inverseSlope, edge = terms.edge;
+    const double first = static_cast<double>(firstCount);
+    const double lastPass = static_cast<double>(last);
+    alignas(64) double candidate[kChangeBlock + 1];
+    double* limit = out.below;
+    candidate[0] = static_cast<double>(start);
+    for (int v = 0; v < kChangeBlock; ++v) {
+        const double count = first + v;  // exact, as every count is below 2^42
+        // Above from here: a negative root only makes the square larger, still a bound.
+        const double above = ((count - edge) - offset) * inverseSlope;
+        const double aboveSquare = (above * above) * kUp;
+        // The first integer above it, from the nearest by the shift (a square of 2^52 or more gives
+        // a candidate beyond the last pass). Selects between constants vectorise.
+        double pass = (aboveSquare + kIntegerShift) - kIntegerShift;  // nearest
+        pass += aboveSquare < pass ? 0.0 : 1.0;
+        // Below up to here: only a positive root says anything (a negative one gives a limit no
+        // pass lies under).
+        const double below = ((count - 1 + edge) - offset) * inverseSlope;
+        candidate[v + 1] = pass;
+        limit[v] = (below * below) * kDown + (below > 0 ? 0.0 : -0x1p60);
+    }
+    // Every product below is exact when the largest is below 2^51, and then their sums too.
+    out.sumsExact = (first + kChangeBlock) * (lastPass + 1 - candidate[0]) < 0x1p51;
+    for (int v = 0; v < kChangeBlock; ++v) {
+        const double pass = candidate[v + 1];
+        out.checked[v] = (pass - 1 < limit[v]) & (pass <= lastPass) & (pass > candidate[v]);
+        out.pass[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(pass + kIntegerShift) -
+                                           std::bit_cast<uint64_t>(kIntegerShift));
+        const double units = ((first - 1) + v) * (pass - candidate[v]);
+        out.units[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(units + kSignedShift) -
+                                            std::bit_cast<uint64_t>(kSignedShift));
+    }
+}
+
+using Finder = void (*)(const ChangePointTerms&, int64_t, int64_t, int64_t, ChangePointBlock&);
+
+void FindPlain(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last, ChangePointBlock& out)
+{
+    FindChangePointsBody(terms, firstCount, start, last, out);
+}
+
+#if CYLMASS_HAVE_VECTOR_VERSIONS
+CYLMASS_TARGET_AVX2 void FindAvx2(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,
+                                  ChangePointBlock& out)
+{
+    FindChangePointsBody(terms, firstCount, start, last, out);
+}
+CYLMASS_TARGET_AVX512 void FindAvx512(const ChangePointTerms& terms, int64_t firstCount, int64_t start,
+                                      int64_t last, ChangePointBlock& out)
+{
+    FindChangePointsBody(terms, firstCount, start, last, out);
+}
+#else
+constexpr Finder FindAvx2 = FindPlain;
+constexpr Finder FindAvx512 = FindPlain;
+#endif
+
+}  // namespace
+
+ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& band)
+{
+    return {model.offset, 1 / model.slope, band.edge};
+}
+
+void FindChangePoints(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,
+                      ChangePointBlock& out)
+{
+    static const Finder find = ForWidestUnit<Finder>(FindPlain, FindAvx2, FindAvx512);
+    find(terms, firstCount, start, last, out);
+}

@@ -1,0 +1,393 @@
+#include "calc/sum/UnitRuns.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "calc/extended/Extended.h"
+#include "calc/extended/SoftExtended.h"
+#include "calc/extended/X87Instructions.h"
+
+namespace {
+
+// The last integer below x, kept within low .. high.
+inline int64_t LastBelow(double x, int64_t low, int64_t high)
+{
+    if (!(x > static_cast<double>(low))) return low;
+    if (!(x <= static_cast<double>(high))) return high;
+    const double nearest = (x + 0x1p52) - 0x1p52;  // x < 2^31 here
+    return std::clamp<int64_t>(static_cast<int64_t>(nearest) - (nearest < x ? 0 : 1), low, high);
+}
+
+// How a walk takes its passes: to a limit, each pass's growth known as it is taken; for a
+// summary, far from any limit, the exact passes gathered and taken a few at a time (their square
+// roots then overlap, the parity of each tie still the sum's at its place); or checked.
+enum class WalkMode { kToLimit, kSummary, kChecked };
+
+// One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
+// alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
+// not behind references, so that they stay in registers. Checked, every decision is compared
+// with the pass's exact steps.
+template <WalkMode kMode, class X>
+class Walk {
+public:
+    static constexpr bool kChecked = kMode == WalkMode::kChecked;
+
+    Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const BlockGrowth<0>& growth, const PassShares& shares,
+         RunCheck* check)
+        : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
+    {
+    }
+
+    // The model at pass i; a walk asks for the same few passes more than once.
+    double Units(int64_t i)
+    {
+        Known& known = known_[i & 3];
+        if (known.pass != i) known = {i, TermUnits(terms_.exact->model, static_cast<double>(i))};
+        return known.units;
+    }
+
+    // Whether the model decides pass i, and as what.
+    bool Decided(int64_t i, int64_t& units)
+    {
+        const double y = Units(i);
+        const double nearest = NearestUnits(y);
+        units = static_cast<int64_t>(nearest);
+        return Decides(terms_.band, y, nearest);
+    }
+
+    // Pass `next` on its own. False, taking nothing, where it would pass the limit.
+    bool Single()
+    {
+        if constexpr (kMode == WalkMode::kSummary) {
+            int64_t units;
+            if (Decided(next, units)) {
+                Add(units);
+                ++shares_.filtered;
+            } else {
+                Gather(next);
+                ++shares_.exact;
+            }
+            ++next;
+            return true;
+        }
+        int64_t units;
+        BlockGrowth<0> after = growth_;
+        const bool decided = Decided(next, units);
+        if (decided) {
+            after.AddDecided(units, true);
+        } else {
+            after.AddExact(ExactM(next));
+        }
+        if (after.Even() > limit_) return false;
+        if constexpr (kChecked) {
+            if (decided) Check(next, next + 1, units);
+        }
+        growth_ = after;
+        ++(decided ? shares_.filtered : shares_.exact);
+        ++next;
+        return true;
+    }
+
+    // Pass `next` by its exact steps, where the model is known not to decide it. False, taking
+    // nothing, where it would pass the limit.
+    bool Exact()
+    {
+        if constexpr (kMode == WalkMode::kSummary) {
+            Gather(next);
+        } else {
+            BlockGrowth<0> after = growth_;
+            after.AddExact(ExactM(next));
+            if (after.Even() > limit_) return false;
+            growth_ = after;
+        }
+        ++shares_.exact;
+        ++next;
+        return true;
+    }
+
+    // The passes next .. end - 1, known to add `added` units in all and to fit the limit.
+    void Runs(int64_t end, int64_t added)
+    {
+        Add(added);
+        shares_.runs += end - next;
+        next = end;
+    }
+
+    // The passes next .. end - 1, which add `units` each. False, taking as many as fit, where
+    // they would pass the limit.
+    bool Run(int64_t end, int64_t units)
+    {
+        int64_t count = end - next;
+        const int64_t room = limit_ - growth_.Even();
+        const bool fits = units * count <= room;  // no wrap: RunsCover
+        if (!fits) count = units > 0 ? room / units : count;
+        if constexpr (kChecked) Check(next, next + count, units);
+        Add(units * count);
+        shares_.runs += count;
+        next += count;
+        return fits;
+    }
+
+    const RunTerms<X>& terms_;
+    const int64_t limit_;
+    BlockGrowth<0> growth_;
+    PassShares shares_;
+    RunCheck* check_;
+    int64_t next;
+    struct Known {
+        int64_t pass = 0;  // none
+        double units = 0;
+    } known_[4];
+    // Summary: exact passes not yet taken, each with the units since the one before.
+    static constexpr int kGathered = 16;
+    struct Pending {
+        int64_t pass;
+        int64_t before;
+    } pending_[kGathered];
+    int gathered_ = 0;
+    int64_t since_ = 0;
+
+    int64_t ExactM(int64_t i) const { return RoundToInteger(WallTerm(X::FromInt(i), terms_.exact->scaled)); }
+
+    // Units every start adds alike: straight on, or after the gathered passes.
+    void Add(int64_t units)
+    {
+        if (gathered_ == 0) {
+            growth_.AddDecided(units, true);
+        } else {
+            since_ += units;
+        }
+    }
+
+    void Gather(int64_t i)
+    {
+        pending_[gathered_++] = {i, since_};
+        since_ = 0;
+        if (gathered_ == kGathered) Take();
+    }
+
+    // The gathered passes, their exact steps side by side, then in order with what came between.
+    void Take()
+    {
+        int64_t m[kGathered];
+        for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
+        for (int k = 0; k < gathered_; ++k) {
+            growth_.AddDecided(pending_[k].before, true);
+            growth_.AddExact(m[k]);
+        }
+        growth_.AddDecided(since_, true);
+        since_ = 0;
+        gathered_ = 0;
+    }
+
+    // Each pass from .. end - 1 has exactly `units` by its exact steps, and none is a tie.
+    void Check(int64_t from, int64_t end, int64_t units)
+    {
+        const int shift = terms_.exact->shift;
+        const int64_t half = int64_t{1} << (shift - 1);
+        for (int64_t i = from; i < end; ++i) {
+            const int64_t m = ExactM(i);
+            const int64_t rest = m & (2 * half - 1);
+            const int64_t nearest = (m >> shift) + (rest > half ? 1 : 0);
+            if (rest == half || nearest != units) ++check_->mismatches;
+            ++check_->checked;
+        }
+    }
+};
+
+// The passes walk.next .. last, until the limit stops them.
+template <WalkMode kMode, class X>
+void WalkStretch(Walk<kMode, X>& walk, int64_t last)
+{
+    const RunTerms<X>& terms = walk.terms_;
+    int64_t count = 0;  // the count of the run that starts at walk.next
+    // A start and an end the model decides: the passes before and after are taken one by one.
+    while (walk.next <= last && !walk.Decided(walk.next, count)) {
+        if (!walk.Single()) return;
+    }
+    int64_t end = last;
+    int64_t lastCount = 0;
+    while (end >= walk.next && !walk.Decided(end, lastCount)) --end;
+    // More changes than passes: the passes one by one cost less than the changes.
+    if (walk.next <= end && lastCount - count > end - walk.next) {
+        while (walk.next <= last && walk.Single()) {
+        }
+        return;
+    }
+
+    ChangePointBlock block;
+    // Where the offset is as large as the counts, the certificates' error analysis does not hold:
+    // the candidates there only guide the walk (the band's edge of 1/2 puts them at the crossings
+    // of the half-integers themselves).
+    ChangePointTerms guide = terms.change;
+    guide.edge = 0.5;
+    while (walk.next <= end && count < lastCount) {
+        const int64_t firstCount = count + 1;
+        const bool certified = firstCount >= 2 && 2 * terms.change.offset <= static_cast<double>(firstCount - 1);
+        if (certified) {
+            FindChangePoints(terms.change, firstCount, walk.next, end, block);
+        } else {
+            FindChangePoints(guide, firstCount, walk.next, end, block);
+            for (int64_t& checked : block.checked) checked = 0;
+        }
+        const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
+        int64_t v = 0;
+        while (v < counts) {
+            // The certified changes in a row: the run up to each holds count units a pass, the
+            // next starts certified. The first from where the walk is, the others' units from the
+            // block, then all at once where they fit the limit.
+            if (kMode != WalkMode::kChecked && block.sumsExact && block.checked[v] && block.pass[v] > walk.next) {
+                int64_t added = count * (block.pass[v] - walk.next);  // no wrap: RunsCover
+                int64_t u = v + 1;
+                while (u < counts && block.checked[u]) added += block.units[u++];
+                if (added <= walk.limit_ - walk.growth_.Even()) {
+                    walk.Runs(block.pass[u - 1], added);
+                    count = firstCount + u - 1;
+                    v = u;
+                    if (v == counts) break;
+                }
+            }
+            // One at a time, up to the limit, or checked.
+            int64_t next = walk.next, added = 0;
+            const int64_t room = walk.limit_ - walk.growth_.Even();
+            while (v < counts && block.checked[v] && block.pass[v] > next) {
+                const int64_t add = count * (block.pass[v] - next);  // no wrap: RunsCover
+                if (add > room - added) break;
+                if constexpr (kMode == WalkMode::kChecked) walk.Check(next, block.pass[v], count);
+                added += add;
+                next = block.pass[v];
+                count = firstCount + v;
+                ++v;
+            }
+            walk.Runs(next, added);
+            if (v == counts) break;
+            const int64_t change = block.pass[v];
+            if (block.checked[v] && change > walk.next) {
+                walk.Run(change, count);  // as far as the limit lets it
+                return;
+            }
+            // The change from count to count + 1 by its neighbourhood.
+            const int64_t up = count + 1;
+            if (certified) {
+                // The run ends at the last pass certified below the band, the next starts at the
+                // first certified above it: the passes between, the band's image (its half-width
+                // and the squares' margins), by their exact steps.
+                const int64_t runEnd = LastBelow(block.below[v], walk.next - 1, end);
+                if (!walk.Run(runEnd + 1, count)) return;
+                const int64_t above = std::min(change, end + 1);
+                while (walk.next < above) {
+                    if (!walk.Exact()) return;
+                }
+                if (walk.next > end) break;
+                count = up;
+                v = count + 1 - firstCount;
+                continue;
+            }
+            // Uncertified: the run ends at the last pass the model decides as at most count (a
+            // pass before the run's start leaves it empty); after it, passes one by one up to the
+            // first the model decides as more.
+            int64_t runEnd = std::clamp(change, walk.next + 1, end + 1) - 1;
+            while (runEnd >= walk.next && !(walk.Units(runEnd) - static_cast<double>(count) < terms.band.edge)) --runEnd;
+            if (!walk.Run(runEnd + 1, count)) return;
+            int64_t reached;
+            while (!(walk.Decided(walk.next, reached) && reached >= up)) {
+                if (!walk.Single()) return;
+            }
+            count = reached;
+            v = count + 1 - firstCount;
+        }
+    }
+    // The last run, up to the decided end, then the passes after it one by one.
+    if (walk.next <= end && !walk.Run(end + 1, count)) return;
+    while (walk.next <= last && walk.Single()) {
+    }
+}
+
+}  // namespace
+
+bool RunsCover(const TermModel& model, const TermBand& band, int64_t first, int64_t last)
+{
+    if (!model.covered || !(model.slope > 0) || band.edge <= 0 || first < 1 || last < first) return false;
+    if (TermSign(model, first, last) != 1) return false;
+    // The largest count, rounded up generously.
+    const double most = TermUnits(model, static_cast<double>(last)) * (1 + 0x1p-40) + 2;
+    return most < kMaxFilteredUnits && most * static_cast<double>(last - first + 1) < 0x1p62;
+}
+
+template <WalkMode kMode, class X>
+int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
+            PassShares& shares, RunCheck* check)
+{
+    Walk<kMode, X> walk(terms, first, limit, growth, shares, check);
+    WalkStretch(walk, last);
+    if constexpr (kMode == WalkMode::kSummary) walk.Take();
+    growth = walk.growth_;
+    shares = walk.shares_;
+    return walk.next - first;
+}
+
+template <class X>
+int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
+                    PassShares& shares, RunCheck* check)
+{
+    if (check != nullptr) return Sum<WalkMode::kChecked>(terms, first, last, limit, growth, shares, check);
+    return Sum<WalkMode::kToLimit>(terms, first, last, limit, growth, shares, nullptr);
+}
+
+template <class X>
+void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, int64_t segments, BinadeBlock* out,
+                       int64_t* lengths, PassShares* shares)
+{
+    // Far above any growth a binade holds, far below a wrap.
+    constexpr int64_t kCap = int64_t{1} << 60;
+    int64_t from = first;
+    for (int64_t s = 0; s < segments; ++s) {
+        const int64_t len = (passes * (s + 1)) / segments - (from - first);
+        BlockGrowth<0> growth(terms.exact->shift);
+        PassShares stretchShares;
+        BinadeBlock block;
+        if (Sum<WalkMode::kSummary>(terms, from, from + len - 1, kCap, growth, stretchShares, nullptr) == len) {
+            block = growth.Summary();
+        } else {
+            block.low = -kMixedSigns;  // no start fits
+            block.high = kMixedSigns;
+        }
+        out[s] = block;
+        lengths[s] = len;
+        if (shares != nullptr) shares[s] = stretchShares;
+        from += len;
+    }
+}
+
+template <class X>
+int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int top, int64_t& m, PassShares* shares)
+{
+    const int64_t low = int64_t{1} << top;
+    const int64_t high = int64_t{1} << (top + 1);
+    // As BlockFits asks of every pass (the terms are positive): m - 1 > 2^p at the start, and
+    // m + growth + 1 < 2^(p+1) - 1 after each pass. The growth starts at m's parity, for the tie
+    // rule's even sum.
+    if (m - 1 <= low) return 0;
+    const int64_t parity = m & 1;
+    BlockGrowth<0> growth(terms.exact->shift);
+    growth.AddDecided(parity, true);
+    PassShares taken;
+    const int64_t passes = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, taken, nullptr);
+    m += growth.Even() - parity;
+    if (shares != nullptr) {
+        shares->runs += taken.runs;
+        shares->filtered += taken.filtered;
+        shares->exact += taken.exact;
+    }
+    return passes;
+}
+
+#define CYLMASS_UNIT_RUNS_FOR(X)                                                                                   \
+    template int64_t SumUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BlockGrowth<0>&, PassShares&, RunCheck*); \
+    template void SummariseUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BinadeBlock*, int64_t*,         \
+                                    PassShares*);                                                                  \
+    template int64_t WalkUnitRuns(const RunTerms<X>&, int64_t, int64_t, int, int64_t&, PassShares*);
+#if CYLMASS_EXTENDED_IS_X87
+CYLMASS_UNIT_RUNS_FOR(X87Register)
+#endif
+CYLMASS_UNIT_RUNS_FOR(SoftExtended)
