@@ -17,6 +17,10 @@
 #include "calc/sum/UnitRuns.h"
 #include "tests/calc/RunCheck.h"
 
+// The runs stand on the filter's double model; where doubles are evaluated wider than double the
+// fast sum takes neither (its bit tests run there all the same), so there is nothing to test here.
+#if !(defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0)
+
 namespace {
 
 constexpr int64_t kLow = int64_t{1} << 52;
@@ -239,3 +243,5 @@ TEST_F(UnitRunsTest, EveryPassOfEveryRunIsTheExactSteps)
 }
 
 }  // namespace
+
+#endif
