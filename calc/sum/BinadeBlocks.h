@@ -80,6 +80,14 @@ struct BinadeTerms {
     FilterPlan plan;
 };
 
+// Pass i's m: its literal term in units of u / 2^g, rounded to an integer, nearest even (the
+// integer store of the product by a binade's scaled constants, BinadeTerms::scaled).
+template <class X>
+[[gnu::always_inline]] inline int64_t ExactGridUnits(const WallPassConstants<X>& scaled, int64_t i)
+{
+    return RoundToInteger(WallTerm(X::FromInt(i), scaled));
+}
+
 // Plans the filter for the passes from .. to (a summary of passes inside them reuses the plan).
 template <class X>
 void PlanFilter(BinadeTerms<X>& terms, int64_t from, int64_t to);

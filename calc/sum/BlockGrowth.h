@@ -5,6 +5,20 @@
 
 #include "calc/sum/BinadeBlocks.h"
 
+// The exact steps' q without the tie's parity, and whether the pass is an exact tie: the rule of
+// BlockGrowth::AddExact, for the checks that compare a decision with it.
+struct ExactUnits {
+    int64_t nearest;
+    bool tie;
+};
+
+inline ExactUnits ExactNearest(int64_t m, int shift)
+{
+    const int64_t half = int64_t{1} << (shift - 1);
+    const int64_t rest = m & (2 * half - 1);
+    return {(m >> shift) + (rest > half ? 1 : 0), rest == half};
+}
+
 // The q of the passes of one block, in order, from each pass's m (the term in units of u / 2^g,
 // rounded to nearest even) or, where the filter decides it, from the model, and the block's
 // summary from them.

@@ -51,19 +51,6 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
     return plan;
 }
 
-// The exact steps' q without the tie's parity, and whether the pass is an exact tie.
-struct ExactUnits {
-    int64_t nearest;
-    bool tie;
-};
-
-inline ExactUnits ExactNearest(int64_t m, int shift)
-{
-    const int64_t half = int64_t{1} << (shift - 1);
-    const int64_t rest = m & (2 * half - 1);
-    return {(m >> shift) + (rest > half ? 1 : 0), rest == half};
-}
-
 // The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
 // unit's integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
 template <int kShift, class X>
@@ -95,7 +82,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
                                 ? terms.plan
                                 : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
-    const auto exactM = [&](int64_t i) { return RoundToInteger(WallTerm(X::FromInt(i), c)); };
+    const auto exactM = [&](int64_t i) { return ExactGridUnits(c, i); };
     // With the check: the model's distance to the literal term against its bound, and a decision
     // against the exact steps.
     const double bound = kChecked ? TermBound(model, last) : 0;

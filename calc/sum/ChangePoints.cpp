@@ -6,10 +6,9 @@
 
 namespace {
 
-// Integers as doubles, 0 <= x < 2^52: the shift leaves x in the low bits of the significand.
+// Integers as doubles, 0 <= x < 2^52: the shift leaves x in the low bits of the significand
+// (kRoundingShift does the same for magnitudes below 2^51, negative ones too).
 constexpr double kIntegerShift = 0x1p52;
-// The same for integers of magnitude below 2^51, negative ones too.
-constexpr double kSignedShift = 0x1.8p52;
 
 // The outward rounding of the squares. Each square is ((x - d) * (1/c))^2 with x = K - edge or
 // K - 1 + edge: the rounding of x (at most 2^-53 of x, which is at most twice x - d while 2d <= K - 1),
@@ -51,8 +50,7 @@ constexpr double kDown = 1 - 0x1p-48;
         out.pass[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(pass + kIntegerShift) -
                                            std::bit_cast<uint64_t>(kIntegerShift));
         const double units = ((first - 1) + v) * (pass - candidate[v]);
-        out.units[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(units + kSignedShift) -
-                                            std::bit_cast<uint64_t>(kSignedShift));
+        out.units[v] = static_cast<int64_t>(std::bit_cast<uint64_t>(units + kRoundingShift) - kRoundingShiftBits);
     }
 }
 

@@ -5,7 +5,6 @@
 // versions for the wider vector units (VectorUnits.h). The derivation of the half-width is in
 // FILTER.md.
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -55,11 +54,6 @@ template <class V>
 {
     step = j * (j * d2 + d1);
 }
-
-// Added to a value below 2^51 in magnitude, rounds it to an integer (nearest, ties to even) and
-// leaves that integer in the low bits: bits(y + kRoundingShift) = bits(kRoundingShift) + round(y).
-constexpr double kRoundingShift = 0x1.8p52;
-constexpr uint64_t kRoundingShiftBits = std::bit_cast<uint64_t>(kRoundingShift);
 
 // Pass batchFirst + k of a batch (0 <= k < 16): whether it is decided, that is whether its values
 // less and plus the half-width round to one integer, which is then its units.

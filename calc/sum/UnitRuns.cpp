@@ -14,7 +14,7 @@ inline int64_t LastBelow(double x, int64_t low, int64_t high)
 {
     if (!(x > static_cast<double>(low))) return low;
     if (!(x <= static_cast<double>(high))) return high;
-    const double nearest = (x + 0x1p52) - 0x1p52;  // x < 2^31 here
+    const double nearest = NearestUnits(x);  // x < 2^31 here
     return std::clamp<int64_t>(static_cast<int64_t>(nearest) - (nearest < x ? 0 : 1), low, high);
 }
 
@@ -147,7 +147,7 @@ public:
     int gathered_ = 0;
     int64_t since_ = 0;
 
-    int64_t ExactM(int64_t i) const { return RoundToInteger(WallTerm(X::FromInt(i), terms_.exact->scaled)); }
+    int64_t ExactM(int64_t i) const { return ExactGridUnits(terms_.exact->scaled, i); }
 
     // Units every start adds alike: straight on, or after the gathered passes.
     void Add(int64_t units)
@@ -183,13 +183,9 @@ public:
     // Each pass from .. end - 1 has exactly `units` by its exact steps, and none is a tie.
     void Check(int64_t from, int64_t end, int64_t units)
     {
-        const int shift = terms_.exact->shift;
-        const int64_t half = int64_t{1} << (shift - 1);
         for (int64_t i = from; i < end; ++i) {
-            const int64_t m = ExactM(i);
-            const int64_t rest = m & (2 * half - 1);
-            const int64_t nearest = (m >> shift) + (rest > half ? 1 : 0);
-            if (rest == half || nearest != units) ++check_->mismatches;
+            const ExactUnits exact = ExactNearest(ExactM(i), terms_.exact->shift);
+            if (exact.tie || exact.nearest != units) ++check_->mismatches;
             ++check_->checked;
         }
     }
