@@ -182,6 +182,10 @@ private:
     // chunks itself while the next one is not ready; returns once no thread works on the round.
     Step RunRound();
     Step Commit(Chunk& chunk);
+    // The sum has crossed into another binade before pass next_ of the chunk, whose stretch or
+    // block b starts there: the rest of the chunk again, here, for the new binade, so that the
+    // chunks after it (guessed to be there) still count. False where the runs cannot take it.
+    bool SummariseAfterCrossing(Chunk& chunk, size_t b, int& top);
     // Counting the ways (shares_): a block or stretch b of the chunk that is applied, its len passes
     // from next_ on.
     void Count(const Chunk& chunk, size_t b, int64_t len) const;
@@ -202,6 +206,7 @@ private:
         BinadeTerms<X> terms;
     };
     mutable std::vector<Terms> terms_;
+    Terms& TermsOf(const Chunk& chunk) const { return terms_[static_cast<size_t>(&chunk - chunks_.data())]; }
     const UnitState callerUnits_;  // the calling thread's
     int64_t blockPasses_ = 1;
     int64_t maxChunk_ = 1;
@@ -377,7 +382,7 @@ template <class X>
 void Summation<X>::Summarise(Chunk& chunk, int64_t first, int64_t passes, int64_t firstBlock,
                              UnitState units) const noexcept
 {
-    Terms& kept = terms_[static_cast<size_t>(&chunk - chunks_.data())];
+    Terms& kept = TermsOf(chunk);
     if (!kept.valid || kept.binade != chunk.binade || kept.doublesNearest != units.doublesNearest) {
         kept.terms =
             TermsForBinade(constants_, chunk.binade.exponent, chunk.binade.negative, units.doublesNearest, &parameters_);
@@ -605,7 +610,7 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
         if (chunk.runs) {
             // The binade ends in this stretch: its runs up to there, then pass by pass across.
             const int64_t stretchEnd = next_ + len;
-            const RunTerms<X> runs = MakeRunTerms(terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, end - 1);
+            const RunTerms<X> runs = MakeRunTerms(TermsOf(chunk).terms, end - 1);
             while (next_ < stretchEnd && BinadeOf(sum_) == chunk.binade) {
                 PassShares walked;
                 next_ += WalkUnitRuns(runs, next_, stretchEnd - 1, top, m, &walked);
@@ -620,30 +625,28 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
                 ++b;
                 continue;
             }
-            // The rest of the chunk again for the new binade, from this stretch's place on.
-            chunk.binade = BinadeOf(sum_);
-            top = TopOf(chunk.binade);
-            if (next_ < end) {
-                Summarise(chunk, next_, end - next_, static_cast<int64_t>(b), callerUnits_);
-                if (chunk.runsFailed) return RefuseRuns();
-            }
+            if (!SummariseAfterCrossing(chunk, b, top)) return RefuseRuns();
             m = UnitsOf(sum_);
             continue;
         }
         if (!Literal(len)) return Step::Overflow;
         if (!OnGrid(sum_)) return Step::Replan;
         ++b;
-        if (BinadeOf(sum_) != chunk.binade) {
-            // A binade crossing: the rest of the chunk again, here, for the new binade, so that the
-            // chunks after it (guessed to be there) still count.
-            chunk.binade = BinadeOf(sum_);
-            top = TopOf(chunk.binade);
-            if (next_ < end) Summarise(chunk, next_, end - next_, static_cast<int64_t>(b), callerUnits_);
-        }
+        if (BinadeOf(sum_) != chunk.binade) SummariseAfterCrossing(chunk, b, top);
         m = UnitsOf(sum_);
     }
     sum_ = FromUnits(chunk.binade, m);
     return Step::Next;
+}
+
+template <class X>
+bool Summation<X>::SummariseAfterCrossing(Chunk& chunk, size_t b, int& top)
+{
+    chunk.binade = BinadeOf(sum_);
+    top = TopOf(chunk.binade);
+    const int64_t end = chunk.first + chunk.passes;
+    if (next_ < end) Summarise(chunk, next_, end - next_, static_cast<int64_t>(b), callerUnits_);
+    return !chunk.runsFailed;
 }
 
 template <class X>
@@ -664,7 +667,7 @@ void Summation<X>::Count(const Chunk& chunk, size_t b, int64_t len) const
     // The counter's way (the filter's own), or all of the block to the filter.
     if constexpr (std::is_same_v<X, ExactPassType>) {
         if (shares_->countFilterBlock != nullptr) {
-            shares_->countFilterBlock({&terms_[static_cast<size_t>(&chunk - chunks_.data())].terms, next_, len}, *shares_);
+            shares_->countFilterBlock({&TermsOf(chunk).terms, next_, len}, *shares_);
             return;
         }
     }
