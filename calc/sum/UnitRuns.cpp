@@ -1,6 +1,7 @@
 #include "calc/sum/UnitRuns.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "calc/extended/Extended.h"
@@ -27,6 +28,9 @@ enum class WalkMode { kToLimit, kSummary, kChecked };
 // alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
 // not behind references, so that they stay in registers. Checked, every decision is compared
 // with the pass's exact steps.
+// Invariant: growth_.Even() <= limit_, from the start (Sum takes nothing where it does not hold)
+// and after every step, as each step takes only what fits; so the room left is never negative
+// and no step takes a negative number of passes: `next` never moves back.
 template <WalkMode kMode, class X>
 class Walk {
 public:
@@ -36,6 +40,14 @@ public:
          RunCheck* check)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
     {
+        assert(kMode == WalkMode::kSummary || growth_.Even() <= limit_);
+    }
+
+    int64_t Room() const
+    {
+        const int64_t room = limit_ - growth_.Even();
+        assert(kMode == WalkMode::kSummary || room >= 0);
+        return room;
     }
 
     // The model at pass i; a walk asks for the same few passes more than once.
@@ -108,19 +120,22 @@ public:
     // The passes next .. end - 1, known to add `added` units in all and to fit the limit.
     void Runs(int64_t end, int64_t added)
     {
+        assert(end >= next && added >= 0);
         Add(added);
         shares_.runs += end - next;
         next = end;
     }
 
-    // The passes next .. end - 1, which add `units` each. False, taking as many as fit, where
-    // they would pass the limit.
+    // The passes next .. end - 1 (end >= next), which add `units` each. False, taking as many as
+    // fit (none where the room is gone), where they would pass the limit.
     bool Run(int64_t end, int64_t units)
     {
+        assert(end >= next);
         int64_t count = end - next;
-        const int64_t room = limit_ - growth_.Even();
+        const int64_t room = Room();
         const bool fits = units * count <= room;  // no wrap: RunsCover
-        if (!fits) count = units > 0 ? room / units : count;
+        // Not fitting, units * count > room: units > 0 wherever the room is.
+        if (!fits) count = room > 0 ? room / units : 0;
         if constexpr (kChecked) Check(next, next + count, units);
         Add(units * count);
         shares_.runs += count;
@@ -192,6 +207,16 @@ public:
 };
 
 // The passes walk.next .. last, until the limit stops them.
+//
+// Why it ends: every pass is taken by Single, Exact, Run or Runs, each of which moves walk.next
+// forward by what it takes and never back (Walk's invariant), and every loop below either takes
+// a pass per turn, ends, or moves a bounded index: the loops of Single and Exact take a pass a
+// turn or return; `end` and `runEnd` only move down, to walk.next - 1 at most; in the change
+// loop, v grows by at least one a turn (count = firstCount + v - 1 throughout, and each branch
+// moves count up by at least one), and each turn of the outer loop moves count up by at least
+// one, to lastCount at most. The walk never goes past `last`: Runs and Run end at change points
+// or ends at most `end`, and the passes one by one stop at `last` or at the pass decided as at
+// least the next count, which `end` is.
 template <WalkMode kMode, class X>
 void WalkStretch(Walk<kMode, X>& walk, int64_t last)
 {
@@ -218,6 +243,7 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
     ChangePointTerms guide = terms.change;
     guide.edge = 0.5;
     while (walk.next <= end && count < lastCount) {
+        [[maybe_unused]] const int64_t countBefore = count;
         const int64_t firstCount = count + 1;
         const bool certified = firstCount >= 2 && 2 * terms.change.offset <= static_cast<double>(firstCount - 1);
         if (certified) {
@@ -229,6 +255,8 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
         const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
         int64_t v = 0;
         while (v < counts) {
+            [[maybe_unused]] const int64_t vBefore = v;
+            [[maybe_unused]] const int64_t nextBefore = walk.next;
             // The certified changes in a row: the run up to each holds count units a pass, the
             // next starts certified. The first from where the walk is, the others' units from the
             // block, then all at once where they fit the limit.
@@ -236,7 +264,7 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
                 int64_t added = count * (block.pass[v] - walk.next);  // no wrap: RunsCover
                 int64_t u = v + 1;
                 while (u < counts && block.checked[u]) added += block.units[u++];
-                if (added <= walk.limit_ - walk.growth_.Even()) {
+                if (added <= walk.Room()) {
                     walk.Runs(block.pass[u - 1], added);
                     count = firstCount + u - 1;
                     v = u;
@@ -245,7 +273,7 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
             }
             // One at a time, up to the limit, or checked.
             int64_t next = walk.next, added = 0;
-            const int64_t room = walk.limit_ - walk.growth_.Even();
+            const int64_t room = walk.Room();
             while (v < counts && block.checked[v] && block.pass[v] > next) {
                 const int64_t add = count * (block.pass[v] - next);  // no wrap: RunsCover
                 if (add > room - added) break;
@@ -277,6 +305,7 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
                 if (walk.next > end) break;
                 count = up;
                 v = count + 1 - firstCount;
+                assert(v > vBefore && walk.next >= nextBefore);
                 continue;
             }
             // Uncertified: the run ends at the last pass the model decides as at most count (a
@@ -291,12 +320,15 @@ void WalkStretch(Walk<kMode, X>& walk, int64_t last)
             }
             count = reached;
             v = count + 1 - firstCount;
+            assert(v > vBefore && walk.next >= nextBefore && walk.next <= end);
         }
+        assert(count > countBefore);
     }
     // The last run, up to the decided end, then the passes after it one by one.
     if (walk.next <= end && !walk.Run(end + 1, count)) return;
     while (walk.next <= last && walk.Single()) {
     }
+    assert(walk.next <= last + 1);
 }
 
 }  // namespace
@@ -314,6 +346,9 @@ template <WalkMode kMode, class X>
 int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
             PassShares& shares, RunCheck* check)
 {
+    // Nothing fits where the growth is already at the limit's edge (a sum two units below its
+    // binade's top, say): nothing is taken and the caller takes the pass by its literal steps.
+    if (growth.Even() > limit) return 0;
     Walk<kMode, X> walk(terms, first, limit, growth, shares, check);
     WalkStretch(walk, last);
     if constexpr (kMode == WalkMode::kSummary) walk.Take();
@@ -368,7 +403,9 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
     BlockGrowth<0> growth(terms.exact->shift);
     growth.AddDecided(parity, true);
     PassShares taken;
+    // Below the limit only while m <= 2^(p+1) - 3: else no pass fits and none is taken.
     const int64_t passes = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, taken, nullptr);
+    assert(passes >= 0 && growth.Even() >= parity && (passes == 0 || m + growth.Even() - parity <= high - 3));
     m += growth.Even() - parity;
     if (shares != nullptr) {
         shares->runs += taken.runs;
