@@ -381,6 +381,7 @@ typename Summation<X, kCounted>::Step Summation<X, kCounted>::RunRound()
     const uint32_t round = workers_.Publish();
     Step step = Step::Next;
     size_t c = 0;
+    // Each turn applies chunk c and moves on, or waits for it (TakeOneOrAwait: the wait ends).
     while (c < chunks_.size() && chunks_[c].passes > 0) {
         if (workers_.Ready(c, round)) {
             step = Commit(chunks_[c]);

@@ -76,11 +76,12 @@ void RoundWorkers::Work(size_t worker) noexcept
         if (c < workerCount_) Start(workers_[c]);
     const ThreadArithmetic arithmetic = job_.ThisThreadsArithmetic();
     uint32_t seen = 0;
+    // Ends once finished_ is set: the destructor sets it before its last round_, which wakes every
+    // worker. Each round's inner loop ends when the claims run past the round's chunks.
     for (;;) {
         round_.wait(seen, std::memory_order_acquire);
         seen = round_.load(std::memory_order_acquire);
         if (finished_.load(std::memory_order_acquire)) return;
-        // Each turn claims one more chunk; the claims run out within the round's chunks.
         while (TakeOne(arithmetic)) {
         }
     }
@@ -121,6 +122,9 @@ void RoundWorkers::Await(size_t c, uint32_t seen) noexcept
     awaited_.store(kNoChunk, std::memory_order_relaxed);
 }
 
+// The calling thread's wait for chunk c ends: c is claimed by the calling thread itself or, where
+// it leaves the round's last chunks, by the first worker, which started (else there are no
+// workers and the calling thread takes every chunk) and claims chunks until none is left.
 void RoundWorkers::TakeOneOrAwait(size_t c, uint32_t round, const ThreadArithmetic& arithmetic) noexcept
 {
     const uint32_t seen = ready_[c].round.load(std::memory_order_acquire);
@@ -128,6 +132,8 @@ void RoundWorkers::TakeOneOrAwait(size_t c, uint32_t round, const ThreadArithmet
     if (!CallerTakes() || !TakeOne(arithmetic)) Await(c, seen);
 }
 
+// Ends: each chunk claimed in the round is summarised by its claimer, which waits for nothing, and
+// stamped; Await returns once the stamp it saw has changed.
 void RoundWorkers::Close(uint32_t round, size_t from) noexcept
 {
     const uint64_t left = claim_.exchange((uint64_t{round} << 32) | chunks_, std::memory_order_acq_rel);
