@@ -57,16 +57,19 @@ public:
         return (raw[9] & 0x80) != 0;
     }
 
-    // What the integer steps assume of the calling thread's unit: 64-bit precision and rounding
-    // to nearest, like the literal loop, and the invalid operation masked so that the integer
-    // store of a term too large for the binade gives the integer indefinite instead of a fault.
-    static bool UnitReady()
+    // What the integer steps assume of the calling thread's x87 control word: 64-bit precision
+    // and rounding to nearest, like the literal loop, and the invalid operation masked so that the
+    // integer store of a term too large for the binade gives the integer indefinite instead of a
+    // fault.
+    static bool ControlWordReady()
     {
         fpu_control_t cw;
         _FPU_GETCW(cw);
         constexpr fpu_control_t kMask = _FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_IM;
         return (cw & kMask) == (_FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM);
     }
+    // ControlWordReady under its former name, for the parallel scheme's caller until it moves.
+    static bool UnitReady() { return ControlWordReady(); }
 
     [[gnu::always_inline]] friend X87Register operator+(X87Register a, X87Register b) { return X87Register(a.v_ + b.v_); }
     [[gnu::always_inline]] friend X87Register operator-(X87Register a, X87Register b) { return X87Register(a.v_ - b.v_); }

@@ -87,18 +87,16 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     // against the exact steps.
     const double bound = kChecked ? TermBound(model, last) : 0;
     const auto checkDeviation = [&](int64_t i) {
-        const X literal = WallTerm(X::FromInt(i), c) *
-                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
+        const X literal = WallTerm(X::FromInt(i), c) * ExtendedPowerOfTwo<X>(-terms.shift);  // in units u
         double deviation = 0;
         AddTermToSum(X::FromDouble(TermUnits(model, static_cast<double>(i))) - literal, deviation);
         check->worstShare = std::fmax(check->worstShare, std::fabs(deviation) / bound);
     };
     // The batch's value less the half-width against the literal term less it: within the
     // half-width's share for the errors (all of it but the double rounding's 2^-12).
-    const double batchBound = (plan.halfWidth - 0x1p-12) / (1 + 0x1p-48);
+    const double batchBound = (plan.halfWidth - 0x1p-12) / kUp;
     const auto checkBatch = [&](int64_t i, double low) {
-        const X literal = WallTerm(X::FromInt(i), c) *
-                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
+        const X literal = WallTerm(X::FromInt(i), c) * ExtendedPowerOfTwo<X>(-terms.shift);  // in units u
         double deviation = 0;
         AddTermToSum(X::FromDouble(low) - (literal - X::FromDouble(plan.halfWidth)), deviation);
         check->worstBatchShare = std::fmax(check->worstBatchShare, std::fabs(deviation) / batchBound);

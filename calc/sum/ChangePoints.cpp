@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "calc/sum/FloatFields.h"
-#include "calc/sum/VectorUnits.h"
+#include "calc/sum/InstructionSets.h"
 
 namespace {
 
@@ -84,6 +84,6 @@ ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& ba
 void FindChangePoints(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,
                       ChangePointBlock& out)
 {
-    static const Finder find = ForWidestUnit<Finder>(FindPlain, FindAvx2, FindAvx512);
+    static const Finder find = ForWidestInstructionSet<Finder>(FindPlain, FindAvx2, FindAvx512);
     find(terms, firstCount, start, last, out);
 }

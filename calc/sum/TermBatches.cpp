@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "calc/sum/FloatFields.h"
-#include "calc/sum/VectorUnits.h"
+#include "calc/sum/InstructionSets.h"
 
 namespace {
 
@@ -114,6 +114,6 @@ double BatchHalfWidth(const TermModel& model, int64_t first, int64_t last)
 void DecideBatches(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
     static const DecideBatchesVersion version =
-        ForWidestUnit<DecideBatchesVersion>(DecideBatchesPlain, DecideBatchesAvx2, DecideBatchesAvx2);
+        ForWidestInstructionSet<DecideBatchesVersion>(DecideBatchesPlain, DecideBatchesAvx2, DecideBatchesAvx2);
     version(model, halfWidth, first, batches, out);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "calc/sum/FloatFields.h"
 #include "calc/sum/PassNumbers.h"
 #include "calc/sum/WallPass.h"
 
@@ -18,7 +19,7 @@
 template <class X>
 int64_t LeadingPassesKeepingZero(const WallPassConstants<X>& c, int64_t first, int64_t passes, bool sumIsNegativeZero)
 {
-    const X scale = X::FromBits({false, static_cast<uint16_t>(16383 + 1074), uint64_t{1} << 63});
+    const X scale = ExtendedPowerOfTwo<X>(1074);
     const X zero = X::FromInt(0);
     const WallPassConstants<X> scaled{c.radius, c.thickness, c.k * scale};
     PassNumbers<X> i(first);
