@@ -11,7 +11,7 @@
 // passes therefore sums to one of two integers, for an even and an odd M at its start, and is
 // exact when every pass of it stays in the binade.
 //
-// Where the double unit rounds to nearest, a double-precision model of the term decides most
+// Where double arithmetic rounds to nearest, a double-precision model of the term decides most
 // passes' q without their exact steps (TermFilter.h); only the passes it cannot decide take them.
 
 #include <cstdint>
@@ -70,7 +70,7 @@ struct BinadeTerms {
     // units of u / 2^g comes out of the pass's last product, exactly, because a power of two does
     // not change the rounding of a product that stays far inside the extended range.
     WallPassConstants<X> scaled;
-    // Whether the thread's double unit rounds to nearest (with gradual underflow): only then may a
+    // Whether the thread's double arithmetic rounds to nearest (with gradual underflow): only then may a
     // double-precision model of the term decide a pass instead of the exact steps.
     bool doublesNearest = false;
     int shift = 11;  // g
@@ -118,7 +118,7 @@ void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t p
 
 // Whether the filter is expected to take most passes of a run of n, for the choice between the
 // scheme and the literal loop: planned for the second half of the passes, on the grid the sum of
-// the real terms reaches by the last, with this thread's double unit.
+// the real terms reaches by the last, with this thread's double rounding.
 template <class X>
 bool FilterExpectedFor(int32_t n, double h, double t, double r);
 

@@ -20,7 +20,7 @@ namespace block_summaries {
 
 // The filter is taken where its batches' band is expected to hold less than this share of the
 // passes: where its cost (about 0.4 ns a pass in batches, some 7 ns a band pass with the branch it
-// mispredicts) meets the exact kernel's, about 4 ns a pass with the x87 unit and ten times that
+// mispredicts) meets the exact kernel's, about 4 ns a pass with the x87 FPU and ten times that
 // with the software type (bench: 0.2 of the passes in the band cost 3.4 ns a pass against 3.8).
 template <class X>
 constexpr double kMaxBandShare = 0.75;
@@ -52,7 +52,7 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
 }
 
 // The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
-// unit's integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
+// x87 integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
 template <int kShift, class X>
 [[gnu::noinline]] void SummariseExactly(const BinadeTerms<X>& terms, int64_t first, int64_t passes,
                                         int64_t blockPasses, BinadeBlock* out)

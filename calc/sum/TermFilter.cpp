@@ -58,7 +58,7 @@ TermModel MakeTermModel(const ExtendedBits& k, double thickness, double radius, 
 
 TermParameters MakeTermParameters(double h, double t, double r)
 {
-    // The software type gives the x87 unit's bits, whatever the build's type.
+    // The software type gives the x87 FPU's bits, whatever the build's type.
     const SoftExtended k = SoftExtended::FromBits(kExtendedPiBits) * SoftExtended::FromDouble(h);
     return {k.Bits(), t, r};
 }

@@ -18,6 +18,7 @@
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/FastWallSum.h"
+#include "calc/sum/FloatFields.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
 #include "calc/sum/WallSum.h"
@@ -397,12 +398,6 @@ TEST(FastWallSum, CylinderMassOnLongRuns)
     EXPECT_EQ(Outcome("3000000", "1e298", "1", "1", "1"), "EOverflow: Floating point overflow");
 }
 
-double FromFields(bool negative, int exponent, int64_t units)
-{
-    return std::bit_cast<double>((uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent) << 52) |
-                                 (static_cast<uint64_t>(units) & ((uint64_t{1} << 52) - 1)));
-}
-
 // The literal passes from a given sum; false once the sum leaves the binade.
 bool LiteralStaysInBinade(double h, double t, double r, int64_t first, int64_t passes, double& sum)
 {
@@ -472,10 +467,10 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
                 ++fitted;
                 SCOPED_TRACE(::testing::Message() << "first " << c.first << " passes " << passes << " exponent "
                                                   << exponent << " start " << start);
-                double sum = FromFields(negative, exponent, start);
+                double sum = FromFields({negative, exponent, static_cast<uint64_t>(start)});
                 ASSERT_TRUE(LiteralStaysInBinade(c.h, c.t, c.r, c.first, passes, sum));
                 const int64_t end = start + block.growth[start & 1];
-                EXPECT_EQ(std::bit_cast<uint64_t>(sum), std::bit_cast<uint64_t>(FromFields(negative, exponent, end)));
+                EXPECT_EQ(std::bit_cast<uint64_t>(sum), std::bit_cast<uint64_t>(FromFields({negative, exponent, static_cast<uint64_t>(end)})));
             }
         }
     }
