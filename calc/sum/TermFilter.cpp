@@ -119,11 +119,12 @@ int TermSign(const TermModel& model, int64_t first, int64_t last)
     if (!model.covered || first < 1 || last < first) return 0;
     if (model.offset == 0) return 1;  // t = 0: every term is an exact zero
     const int offsetSign = model.offset > 0 ? 1 : -1;
-    // R and t of one sign, or R = 0: |b| >= |a|, so outer >= inner and every term has k's sign,
-    // that of the offset.
+    // FILTER.md, 1. R and t of one sign, or R = 0: |b| >= |a|, so outer >= inner and every term
+    // has k's sign, that of the offset.
     if (model.slope == 0 || (model.slope > 0) == (model.offset > 0)) return offsetSign;
     // Of opposite signs: |b| is ||a| - |t|| rounded, at most |a| while |t| <= 2|a| (the term then
-    // has the slope's sign), at least |a| while |t| >= 2|a|.
+    // has the slope's sign), at least |a| while |t| >= 2|a|. The margins of 2^-40 are far wider
+    // than the roundings of a and of these products.
     const double twiceR = 2 * model.radius;
     if (model.thickness <= twiceR * std::sqrt(static_cast<double>(first)) * (1 - 0x1p-40)) return -offsetSign;
     if (model.thickness >= twiceR * std::sqrt(static_cast<double>(last)) * (1 + 0x1p-40)) return offsetSign;
@@ -136,8 +137,9 @@ TermBand BandFor(double bound)
     // Wider bands leave the filter nothing to gain (and their edges below 1/4 would make the test
     // below round).
     if (!(bound < 0.25 - 0x1p-12)) return band;
-    // For an edge e in [1/4 - 1/4096, 1/2), e + 1/4096 is exact (both multiples of e's unit, below
-    // 1/2) and so is 1/2 less it: the test is exact.
+    // The edge of FILTER.md, 4: y decided for |y - round(y)| < e with e + 2^-12 + bound <= 1/2. For
+    // e in [1/4 - 1/4096, 1/2), e + 1/4096 is exact (both multiples of e's last place, below 1/2)
+    // and so is 1/2 less it: the test is exact.
     const auto keeps = [bound](double e) { return bound <= 0.5 - (e + 0x1p-12); };
     double edge = 0.5 - (bound + 0x1p-12);
     while (!keeps(edge)) edge = std::nextafter(edge, 0.0);
