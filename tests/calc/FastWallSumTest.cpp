@@ -445,7 +445,7 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
             if (exponent < 1 || exponent > 2046) continue;
 
             const BinadeTerms<ExactPassType> terms = TermsForBinade(
-                MakeWallPassConstants<ExactPassType>(c.h, c.t, c.r), exponent, negative, DoubleUnitRoundsToNearest());
+                MakeWallPassConstants<ExactPassType>(c.h, c.t, c.r), exponent, negative, DoublesRoundToNearest());
             BinadeBlock block;
             SummariseBinadeBlocks(terms, c.first, passes, passes, &block);
 
@@ -499,13 +499,13 @@ TEST(FastWallSum, FollowsLiteralWhenUnitIsNotAtExtendedPrecision)
 
 #if defined(__x86_64__)
 
-// Doubles may stand in for exact steps only with the double unit rounding to nearest with
+// Doubles may stand in for exact steps only with double arithmetic rounding to nearest with
 // gradual underflow. In any other state (set on the calling thread; the workers start from it)
 // the check says so and the fast sum still gives the literal bits.
-TEST(FastWallSum, FollowsLiteralWhenDoubleUnitDoesNotRoundToNearest)
+TEST(FastWallSum, FollowsLiteralWhenDoublesDoNotRoundToNearest)
 {
     const unsigned saved = _mm_getcsr();
-    ASSERT_TRUE(DoubleUnitRoundsToNearest());
+    ASSERT_TRUE(DoublesRoundToNearest());
     const Input inputs[] = {{300000, 2, 0.01, 1}, {300000, 1, 0.001, 1e8}, {300000, 1e-316, 1, 1}};
     const struct {
         const char* name;
@@ -520,7 +520,7 @@ TEST(FastWallSum, FollowsLiteralWhenDoubleUnitDoesNotRoundToNearest)
         for (const auto& mode : modes) {
             SCOPED_TRACE(mode.name);
             _mm_setcsr((saved & ~(3u << 13)) | mode.bits);
-            const bool nearest = DoubleUnitRoundsToNearest();
+            const bool nearest = DoublesRoundToNearest();
             const WallSum fast = SumWallsFast(in.n, in.h, in.t, in.r, 3, 1 << 12);
             _mm_setcsr(saved);
             EXPECT_FALSE(nearest);
