@@ -14,7 +14,7 @@ constexpr double kIntegerShift = 0x1p52;
 [[gnu::always_inline]] inline void FindChangePointsBody(const ChangePointTerms& terms, int64_t firstCount,
                                                         int64_t start, int64_t last, ChangePointBlock& out)
 {
-    // FILTER.md, 8, in its symbols: d the offset, 1/c the inverse slope, K the count.
+    // FILTER.md's symbols (§8): d the offset, 1/c the inverse slope, K the count.
     const double d = terms.offset, inverseSlope = terms.inverseSlope, edge = terms.edge;
     const double first = static_cast<double>(firstCount);
     const double lastPass = static_cast<double>(last);
@@ -23,18 +23,18 @@ constexpr double kIntegerShift = 0x1p52;
     candidate[0] = static_cast<double>(start);
     for (int v = 0; v < kChangeBlock; ++v) {
         const double K = first + v;  // exact, as every count is below 2^42
-        // j > ((K - edge - d) / c)^2 certifies j above K - 1/2. The square is within 13 * 2^-53
-        // of the exact one while 2d <= K - 1 (8), kUp puts it above (FloatFields.h); a negative
-        // root only makes the square larger, still sufficient.
+        // j > ((K − edge − d)/c)² certifies j above K − 1/2, §8. The square is within 13·2^-53 of
+        // the exact one while 2d <= K − 1 (§8), kUp puts it above (FloatFields.h); a negative root
+        // only makes the square larger, still sufficient.
         const double above = ((K - edge) - d) * inverseSlope;
         const double aboveSquare = (above * above) * kUp;
         // j: the first integer above it, from the nearest by the shift (a square of 2^52 or more
         // gives a candidate beyond the last pass). Selects between constants vectorise.
         double pass = (aboveSquare + kIntegerShift) - kIntegerShift;  // nearest
         pass += aboveSquare < pass ? 0.0 : 1.0;
-        // j - 1 < ((K - 1 + edge - d) / c)^2 certifies j - 1 below K - 1/2: the square within
-        // 13 * 2^-53 (8), kDown puts it below. Only a positive root says anything (a negative
-        // one gives a limit no pass lies under).
+        // j − 1 < ((K − 1 + edge − d)/c)² certifies j − 1 below K − 1/2, §8: the square within
+        // 13·2^-53 (§8), kDown puts it below. Only a positive root says anything (a negative one
+        // gives a limit no pass lies under).
         const double below = ((K - 1 + edge) - d) * inverseSlope;
         candidate[v + 1] = pass;
         limit[v] = (below * below) * kDown + (below > 0 ? 0.0 : -0x1p60);

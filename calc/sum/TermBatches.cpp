@@ -82,32 +82,31 @@ constexpr DecideBatchesVersion DecideBatchesAvx2 = DecideBatchesPlain;
 
 }  // namespace
 
-// w = 2^-12 + the bound on |low - (tau - w)| of FILTER.md, 4, rounded up (kUp), in its symbols:
-// f the first pass, x a batch's middle, |j| <= 8, c the slope, I the largest increment, Y the
-// largest |y0| plus 1.
+// w = 2^-12 + the bound on |low − (τ − w)| of §4, rounded up (kUp), in FILTER.md's symbols: f the
+// first pass, x a batch's middle, |j| <= 8, c the slope, I the largest increment, Y the largest
+// |y0| plus 1.
 double BatchHalfWidth(const TermModel& model, int64_t first, int64_t last)
 {
     constexpr double kNothing = std::numeric_limits<double>::infinity();
-    const double bound = TermBound(model, last);  // the model and the literal steps, 2 and 3
+    const double bound = TermBound(model, last);  // the model and the literal steps, §2 and §3
     if (first < kTermBatch || last < first || !(bound < 0.5)) return kNothing;
-    // Every batch's middle x has x - 8 >= f; the expansion's terms shrink as x grows.
+    // Every batch's middle x has x − 8 >= f; the expansion's terms shrink as x grows.
     const double c = std::fabs(model.slope);
     const double inverse = kUp / std::sqrt(static_cast<double>(first));  // >= f^(-1/2) >= x^(-1/2)
     const double inverse3 = inverse * inverse * inverse * kUp;           // >= f^(-3/2)
     const double j = kTermBatch / 2;
-    // I = 8|d1| + 64|d2| >= |j d1 + j^2 d2|, d1 = c / (2 sqrt x) and d2 = -c / (8 x^(3/2)) at x = f.
+    // I = 8|d1| + 64|d2| >= |j·d1 + j²·d2|, d1 = c/(2√x), d2 = −c/(8x^(3/2)) at their largest, x = f, §4
     const double I = (j * 0.5 * c * inverse + j * j * 0.125 * c * inverse3) * kUp;
-    // d1 and d2: 2^-49 I + (8 / (2 sqrt f) + 64 / (8 f^(3/2))) |c - c*|, their few roundings (at
-    // most 9 * 2^-53 < 2^-49) and the slope's own error.
+    // d1 and d2: 2^-49·I + (8/(2√f) + 64/(8f^(3/2)))·|c − c*|, their roundings (9·2^-53 < 2^-49 of
+    // them) and the slope's own error, §4
     const double coefficients = (I * 0x1p-49 + (j * 0.5 * inverse + j * j * 0.125 * inverse3) * model.slopeError) * kUp;
-    // Truncation: 32 (|c| + |c - c*|) f^(-5/2), the remainder |rho| <= |j|^3 / (16 xi^(5/2)) with
-    // xi >= x - 8 >= f, times the slope.
+    // the truncation: 32·(|c| + |c − c*|)·f^(-5/2), from |ρ| <= |j|³/(16ξ^(5/2)), ξ >= x − 8 >= f, §4
     const double truncation = (c + model.slopeError) * (j * j * j / 16) * (inverse3 * inverse * inverse) * kUp;
-    // y0 -+ w, the increment and the sum: h53(Y) + 2^-51 I + h53(Y + I) (the increment's products
-    // and sum round by 3 * 2^-53 of it at most).
+    // y0 ∓ w, the increment and the sum: h₅₃(Y) + 2^-51·I + h₅₃(Y + I), the increment's products and
+    // sum rounding by 3·2^-53 of it at most, §4
     const double Y = (c * std::sqrt(static_cast<double>(last)) * kUp + std::fabs(model.offset)) * kUp + 1;
     const double evaluation = HalfUlpDouble(Y) + I * 0x1p-51 + HalfUlpDouble((Y + I) * kUp);
-    const double width = (bound + coefficients + truncation + evaluation + 0x1p-12) * kUp + 0x1p-1000;
+    const double width = (bound + coefficients + truncation + evaluation + 0x1p-12) * kUp + 0x1p-1000;  // w, §4
     return width < 0.5 ? width : kNothing;
 }
 

@@ -21,8 +21,8 @@ bool ToDoubleWithError(const SoftExtended& x, double& value, double& error)
     double rest = 0;
     // Exact: x and its rounding lie within one unit of each other.
     (x - SoftExtended::FromDouble(value)).ToDouble(rest);
-    // x itself is two extended roundings from the exact product, 2^-63 of it at most: |c - c*| or
-    // |d - d*| of FILTER.md, 3.
+    // x itself is two extended roundings from the exact product, 2^-63 of it at most: |c − c*| or
+    // |d − d*|, §3.
     error = (std::fabs(rest) + std::fabs(value) * 0x1p-62) * kUp;
     return true;
 }
@@ -37,7 +37,7 @@ TermModel MakeTermModel(const ExtendedBits& k, double thickness, double radius, 
     if (negativeSum) kx = -kx;
     const SoftExtended t = SoftExtended::FromDouble(thickness);
     const SoftExtended r = SoftExtended::FromDouble(radius);
-    // c = 2kRt / u and d = k t^2 / u, scaled before the rounding to double, so that a small unit
+    // c* = 2kRt/u and d* = kt²/u (§2), scaled before the rounding to double, so that a small unit
     // leaves the constants normal (the powers of two scale exactly).
     const SoftExtended slope = ((kx * r) * t) * ExtendedPowerOfTwo<SoftExtended>(1 - unitExponent);
     const SoftExtended offset = (kx * (t * t)) * ExtendedPowerOfTwo<SoftExtended>(-unitExponent);
@@ -63,53 +63,50 @@ TermParameters MakeTermParameters(double h, double t, double r)
     return {k.Bits(), t, r};
 }
 
-// TermBound = (E2 + E3) rounded up, plus a floor: FILTER.md, 2 and 3, in its symbols. Each step's
-// comment names the bound it computes; every magnitude is rounded up (kUp), so each stands above
-// the exact one, and the half units h (64 bits) and h53 (53) of FloatFields.h bound the roundings.
+// TermBound = (E₂ + E₃) rounded up, plus a floor, in FILTER.md's symbols (§2, §3): each step's
+// comment says what it bounds. Every magnitude is rounded up (kUp), so it stands above the exact
+// one; the half units h (64 bits) and h₅₃ (53) bound the roundings (FloatFields.h).
 double TermBound(const TermModel& model, int64_t last)
 {
     if (!model.covered || last < 1) return kInfinity;
-    // Every sqrt(i), i <= last, lies in a binade at most as high as the double root of last, and
-    // fl(sqrt(i)) <= root: rounding is monotonic.
+    // Every √i, i <= last, lies in a binade at most as high as the double root of last, and
+    // fl(√i) <= root: rounding is monotonic.
     const double root = std::sqrt(static_cast<double>(last));
-    const double rootUp = root * kUp;  // >= sqrt(last)
+    const double rootUp = root * kUp;  // >= √last
 
-    // E2, the literal steps against the model, 2. The magnitudes are scaled by a power of two so
-    // that the largest is near one (a half unit scales with it exactly): small R and t cannot
+    // E₂, the literal steps against the real model, §2. The magnitudes are scaled by a power of two
+    // so that the largest is near one (a half unit scales with it exactly): small R and t cannot
     // underflow the bound. R and t below are |R| and |t| so scaled.
     const double largest = std::fmax(model.radius * rootUp, model.thickness);
     if (largest == 0) return 0;  // every term is an exact zero
     const int scale = std::ilogb(largest);
     const double R = std::ldexp(model.radius, -scale);
     const double t = std::ldexp(model.thickness, -scale);
-    const double A = R * rootUp * kUp;  // A >= |a|, a = fl(fl(sqrt i) R)
-    const double B = (A + t) * kUp;     // B >= |a + t|, |b|
-    const double hB = HalfUlpExtended(B);                                   // |beta| <= h(B)
-    const double aError = R * HalfUlpExtended(root) + HalfUlpExtended(A);  // |a - R sqrt i| <= R h(sqrt last) + h(A)
-    // |2(a + t)beta + beta^2 + omega - iota| <= 2B h(B) + h(B)^2 + h(B^2) + h(A^2): what the
-    // roundings of b, outer and inner add to outer - inner = 2at + t^2 + ...
+    const double A = R * rootUp * kUp;                                     // A >= |a|, §2
+    const double B = (A + t) * kUp;                                        // B >= |a + t|, |b|, §2
+    const double hB = HalfUlpExtended(B);                                  // |β| <= h(B), §2
+    const double aError = R * HalfUlpExtended(root) + HalfUlpExtended(A);  // |a − R√i| <= |R|·h(√last) + h(A), §2
+    // |2(a + t)β + β² + ω − ι| <= 2B·h(B) + h(B)² + h(B²) + h(A²), with |ω| <= h(B²), |ι| <= h(A²), §2
     const double cancellation = 2 * B * hB + hB * hB + HalfUlpExtended(B * B * kUp) + HalfUlpExtended(A * A * kUp);
-    const double D = (2 * A * t + t * t + cancellation) * kUp;  // D >= |outer - inner|, |diff|
-    const double hD = HalfUlpExtended(D);                        // |phi| <= h(D)
-    // |2t(a - R sqrt i) + 2(a + t)beta + beta^2 + omega - iota + phi|: the bracket of
-    // tau - y*(i) = (k/u)(...) + kappa/u.
+    const double D = (2 * A * t + t * t + cancellation) * kUp;  // D >= |outer − inner|, |diff|, §2
+    const double hD = HalfUlpExtended(D);                        // |φ| <= h(D), §2
+    // |2t(a − R√i) + 2(a + t)β + β² + ω − ι + φ|, the bracket of τ − y*(i) = (k/u)·(...) + κ/u, §2
     const double bracket = 2 * t * aError + cancellation + hD;
-    // |k| D' = |k| (D + h(D)) >= |k diff|, |kappa| <= h(|k| D'). |k| / u is kScaled 2^kExponent:
-    // these are in units scaled by 2^-(2 scale + kExponent), brought back in E2.
+    // |k|·D' = |k|·(D + h(D)) >= |k·diff|, so |κ| <= h(|k|·D'), §2. |k|/u is kScaled·2^kExponent: these
+    // are in units scaled by 2^-(2·scale + kExponent), brought back in E₂.
     const double kD = model.kScaled * (D + hD) * kUp;
     const double E2 = std::ldexp((model.kScaled * bracket + HalfUlpExtended(kD)) * kUp, 2 * scale + model.kExponent);
 
-    // E3, the model's evaluation y = fl(fl(c fl(sqrt i)) + d) against y*(i), 3, with
-    // sqrt(last)' = root + h53(root) >= fl(sqrt i):
-    // |c - c*| sqrt(last)' + |c| h53(sqrt last) + h53(|c| sqrt(last)') + |d - d*| + h53(|c| sqrt(last)' + |d|).
+    // E₃, the evaluation y = fl(fl(c·fl(√i)) + d) against y*(i), §3, with √last' = root + h₅₃(root):
+    // |c − c*|·√last' + |c|·h₅₃(√last) + h₅₃(|c|·√last') + |d − d*| + h₅₃(|c|·√last' + |d|).
     const double c = std::fabs(model.slope);
-    const double hRoot = HalfUlpDouble(root);                    // |fl(sqrt i) - sqrt i| <= h53(sqrt last)
-    const double product = c * (root + hRoot) * kUp;             // >= |c fl(sqrt i)|
-    const double value = (product + std::fabs(model.offset)) * kUp;  // >= |c fl(sqrt i)| + |d|
+    const double hRoot = HalfUlpDouble(root);                        // |fl(√i) − √i| <= h₅₃(√last), §3
+    const double product = c * (root + hRoot) * kUp;                 // >= |c|·√last' >= |c·fl(√i)|
+    const double value = (product + std::fabs(model.offset)) * kUp;  // >= |c|·√last' + |d|
     const double E3 = model.slopeError * (root + hRoot) + c * hRoot + HalfUlpDouble(product) + model.offsetError +
                       HalfUlpDouble(value);
 
-    // TermBound >= E2 + E3; the floor covers terms that underflowed on the way.
+    // TermBound >= E₂ + E₃, §3; the floor covers terms that underflowed on the way.
     const double bound = (E2 + E3) * kUp + 0x1p-1000;
     return std::isfinite(bound) ? bound : kInfinity;
 }
@@ -119,7 +116,7 @@ int TermSign(const TermModel& model, int64_t first, int64_t last)
     if (!model.covered || first < 1 || last < first) return 0;
     if (model.offset == 0) return 1;  // t = 0: every term is an exact zero
     const int offsetSign = model.offset > 0 ? 1 : -1;
-    // FILTER.md, 1. R and t of one sign, or R = 0: |b| >= |a|, so outer >= inner and every term
+    // §1. R and t of one sign, or R = 0: |b| >= |a|, so outer >= inner and every term
     // has k's sign, that of the offset.
     if (model.slope == 0 || (model.slope > 0) == (model.offset > 0)) return offsetSign;
     // Of opposite signs: |b| is ||a| - |t|| rounded, at most |a| while |t| <= 2|a| (the term then
@@ -137,7 +134,7 @@ TermBand BandFor(double bound)
     // Wider bands leave the filter nothing to gain (and their edges below 1/4 would make the test
     // below round).
     if (!(bound < 0.25 - 0x1p-12)) return band;
-    // The edge of FILTER.md, 4: y decided for |y - round(y)| < e with e + 2^-12 + bound <= 1/2. For
+    // The edge, §4: y is decided for |y − round(y)| < e, e + 2^-12 + bound <= 1/2. For
     // e in [1/4 - 1/4096, 1/2), e + 1/4096 is exact (both multiples of e's last place, below 1/2)
     // and so is 1/2 less it: the test is exact.
     const auto keeps = [bound](double e) { return bound <= 0.5 - (e + 0x1p-12); };
