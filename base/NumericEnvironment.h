@@ -13,5 +13,3 @@ bool NumericEnvironmentIsSet();
 // double-precision model of the calculation's steps may stand in for some of them. Nothing sets
 // it: it is the processor's default, and the calculation checks it where it relies on it.
 bool DoublesRoundToNearest();
-// DoublesRoundToNearest under its former name, for the parallel scheme's caller until it moves.
-inline bool DoubleUnitRoundsToNearest() { return DoublesRoundToNearest(); }

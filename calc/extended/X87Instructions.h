@@ -68,8 +68,6 @@ public:
         constexpr fpu_control_t kMask = _FPU_EXTENDED | _FPU_RC_ZERO | _FPU_MASK_IM;
         return (cw & kMask) == (_FPU_EXTENDED | _FPU_RC_NEAREST | _FPU_MASK_IM);
     }
-    // ControlWordReady under its former name, for the parallel scheme's caller until it moves.
-    static bool UnitReady() { return ControlWordReady(); }
 
     [[gnu::always_inline]] friend X87Register operator+(X87Register a, X87Register b) { return X87Register(a.v_ + b.v_); }
     [[gnu::always_inline]] friend X87Register operator-(X87Register a, X87Register b) { return X87Register(a.v_ - b.v_); }
