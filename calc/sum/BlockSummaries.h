@@ -4,6 +4,7 @@
 // the tests use, which live in a file of their own so that the program does not carry them.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -72,10 +73,13 @@ template <int kShift, class X>
 
 // The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
 // filter compared with the pass's exact steps.
+// Every loop here counts over a fixed range: the blocks (blockPasses >= 1 passes each, the last
+// shorter), a block's batches of 16 and its passes; none waits or goes back, so each ends.
 template <bool kChecked, int kShift, class X>
 void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses, BinadeBlock* out,
                FilterCheck* check)
 {
+    assert(blockPasses >= 1);
     const WallPassConstants<X> c = terms.scaled;
     const TermModel& model = terms.model;
     const int64_t last = first + passes - 1;
