@@ -52,7 +52,7 @@ int TApplication::Run()
 
 void TApplication::ShowException(const QString& message)
 {
-    ShowErrorBox(title_, message);
+    ShowErrorBox(MainForm(), title_, message);
 }
 
 void TApplication::SetOnSettingsChange(std::function<void()> handler)
