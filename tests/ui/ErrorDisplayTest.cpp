@@ -1,6 +1,6 @@
 // The handlers' own catch, the guard around every event and the error display: what the box
-// shows, whose dialog it is, that the program goes on, that no error crosses Qt's frames, and that an error inside a
-// paint is shown after the paint.
+// shows, whose dialog it is, that the program goes on, that no error crosses Qt's frames, and
+// that an error inside a paint is shown after the paint.
 
 #include "BoxWatcher.h"
 #include "TestPicture.h"
