@@ -2,7 +2,8 @@
 # Start-up on a Wayland session (weston, headless): the program starts where Qt starts, on
 # Wayland, whatever X display sits beside it, opens no X connection there (weston's Xwayland, which
 # starts on the first X client, stays unstarted), ends with exit code 0 on the session's signals,
-# and a compositor that is not there ends the start with one line that names it and exit code 1.
+# and a compositor that is not there ends the start with one line that names it and exit code 1;
+# on an output of scale 2 the window is drawn at that scale.
 # Usage: startup.sh <cylmass executable>
 set -uo pipefail
 exe=$1
@@ -75,4 +76,16 @@ code=0
 err=$(env DISPLAY="$eight_bit" WAYLAND_DISPLAY=wayland-gone timeout 20 "$exe" 2>&1 >/dev/null) || code=$?
 [ "$code" -eq 1 ] && [ "$err" = "cylmass: the display has a colour depth of 8 bits; the window needs 15 bits or more" ] ||
   fail "8-bit X after a missing compositor: $code '$err'"
+# An output of scale 2: the compositor's scale is Qt's device pixel ratio, so the window keeps its
+# size in the compositor's pixels and is drawn at twice the resolution; the program's own scaling
+# by the screen's pixels per inch (96 there) adds nothing.
+start_weston_headless --scale=2
+start_on_wayland -u DISPLAY
+for _ in $(seq 50); do grep -q 'create_buffer' "$work/app.log" && break; sleep 0.1; done
+grep -q 'wl_surface@[0-9]*\.set_buffer_scale(2)' "$work/app.log" || fail "scale 2: no buffer scale 2"
+read -r width height < <(sed -n 's/.*set_window_geometry(0, 0, \([0-9]*\), \([0-9]*\)).*/\1 \2/p' "$work/app.log" | head -n1)
+grep -q "create_buffer(new id wl_buffer@[0-9]*, 0, $((2 * width)), $((2 * height)), " "$work/app.log" ||
+  fail "scale 2: no buffer of twice ${width}x${height}"
+kill -TERM "$app"
+wait_exit "$app" "scale 2: after SIGTERM"
 echo "wayland-startup: passed"
