@@ -4,6 +4,12 @@
 #
 # Afterwards: start_weston_headless, start_weston_nested, weston_pid, and WAYLAND_DISPLAY exported.
 
+# Under the sanitizers, leaks are traced through the system's libraries too: Qt's Wayland plugin
+# keeps some to the end of the process (scripts/lsan.supp), and only full stacks name them all.
+if [ "${CYLMASS_SANITIZED:-0}" = 1 ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
+fi
+
 # No on-screen keyboard: weston would show it for every focused field.
 weston_config() {
   printf '[input-method]\npath=\n' >"$work/weston.ini"
