@@ -300,6 +300,12 @@ TEST(FastWallSum, MatchesLiteralAcrossTheFiltersRange)
         {1000000, 1e-3, 1e-6, 1e3},
         {1000000, 7, 3, 0.5},
         {1000000, -1.5, 0.3, -7},
+        // R*sqrt(i) beyond the double range from pass 2^18 (2^15) on: a = sqrt(i)*R is a number
+        // only in extended. R*sqrt(N)/t from 10^6 to 10^13, the sums near the top of the range.
+        {524288, 0x0.014cccccccccdp-1022, 0x1p996, 0x1p1015},
+        {524288, 0x0.014cccccccccdp-1022, 0x1p1004, 0x1p1015},
+        {524288, 0x1.8p-1040, 0x1p988, 0x1p1015},
+        {65535, -0x0.00000219c0cc5p-1022, 0x1.2ddcb5f97de98p+980, -0x1.8acb0be6736cep+1016},
     };
     for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
 }

@@ -21,6 +21,7 @@
 
 enum class Regime : uint8_t {
     kRaw,             // N, H, t, R as given: the catch-all, and the reproducers
+    kRawTail,         // the same for far passes from a given sum
     kFewUnits,        // from pass 1, a sum on a small subnormal grid that a pass adds 1 to 3 units to
     kTail,            // far passes from a sum placed near a grid's top or bottom, p from 12 to 52
     kLargeTerms,      // far passes whose terms are about as large as the placed sum
@@ -34,8 +35,8 @@ enum class Regime : uint8_t {
 
 inline const char* RegimeName(Regime regime)
 {
-    static const char* const names[] = {"raw",          "few-units", "tail",       "large-terms", "crossing-zero",
-                                        "overflow",     "t2-dominant", "thin-wall", "mixed"};
+    static const char* const names[] = {"raw",           "raw-tail", "few-units",   "tail",      "large-terms",
+                                        "crossing-zero", "overflow", "t2-dominant", "thin-wall", "mixed"};
     return names[static_cast<int>(regime)];
 }
 
@@ -161,6 +162,16 @@ inline WallParameters SolveForT(const TermAim& aim, double t)
     return {hd, t, r};
 }
 
+// The same for a given R: t = 2 R offset / slope, then H from t.
+inline WallParameters SolveForR(const TermAim& aim, double r)
+{
+    if (aim.slope == 0) return {};
+    const double t = ToDouble(WideOf(2 * aim.offset) * WideOf(r) / WideOf(aim.slope));
+    Wide h = WideOf(aim.offset) / (WideOf(t) * WideOf(t) * WideOf(M_PI));
+    h.e += aim.unitExponent;
+    return {ToDouble(h), t, r};
+}
+
 inline bool Usable(const WallParameters& p)
 {
     return std::isfinite(p.h) && std::isfinite(p.t) && std::isfinite(p.r) && p.h != 0 && p.t != 0;
@@ -173,15 +184,16 @@ double Significand(Source& s)
     return 1 + std::ldexp(static_cast<double>(s.Bits(52)), -52);
 }
 
-// H, t and R for the aim, with H or t free: H from a few units of 2^-1074 (the small subnormal
-// heights) to 2^200, t from 2^-80 to 2^20. Where the free choice leaves the double range, a
-// subnormal H, t = 2^-10, H = 1 in turn; what still does not fit is clamped (and is only another
-// input).
+// H, t and R for the aim, with H, t or R free: H from a few units of 2^-1074 (the small subnormal
+// heights) to 2^200, t from 2^-80 to 2^20, or R with R*sqrt(last) near the top of the double
+// range (the literal steps' a = sqrt(i)*R beyond it, in extended). Where the free choice leaves
+// the double range, a subnormal H, t = 2^-10, H = 1 in turn; what still does not fit is clamped
+// (and is only another input).
 template <class Source>
-WallParameters Solve(Source& s, const TermAim& aim)
+WallParameters Solve(Source& s, const TermAim& aim, double last)
 {
     const bool tNegative = Pick(s, 2) == 1;
-    const int way = Pick(s, 4);
+    const int way = Pick(s, 5);
     const double free = Significand(s);
     const double position = Fraction(s);
     WallParameters p;
@@ -189,6 +201,9 @@ WallParameters Solve(Source& s, const TermAim& aim)
         p = SolveForH(aim, std::ldexp(free, static_cast<int>(-1074 + 40 * position)), tNegative);
     } else if (way == 1) {
         p = SolveForH(aim, std::ldexp(free, static_cast<int>(-1074 + 1274 * position)), tNegative);
+    } else if (way == 4) {
+        const double top = 1024 - std::log2(std::sqrt(std::max(last, 1.0)));
+        p = SolveForR(aim, std::ldexp(free, static_cast<int>(top - 6 + 8 * position)) * (tNegative ? -1 : 1));
     } else {
         p = SolveForT(aim, std::ldexp(free, static_cast<int>(-80 + 100 * position)) * (tNegative ? -1 : 1));
     }
@@ -302,7 +317,7 @@ void FewUnits(Source& s, WallSumCase& c)
     // The t^2 part a small share of the term.
     const double share = std::exp2(Between(s, -40, -2));
     const TermAim aim{y * (1 - share) / std::sqrt(crossing), y * share, -1074};
-    const WallParameters w = Solve(s, aim);
+    const WallParameters w = Solve(s, aim, n);
     const bool negative = Pick(s, 2) == 1;
     c.h = negative ? -w.h : w.h;
     c.t = w.t;
@@ -354,7 +369,7 @@ void Tail(Source& s, WallSumCase& c, const CaseLimits& limits, bool largeTerms)
     const double share = Pick(s, 4) == 0 ? Between(s, 0.5, 1) : std::exp2(Between(s, -40, -1));
     const double root = std::sqrt(static_cast<double>(c.first));
     const TermAim aim{y * (1 - share) / root, y * share, unitExponent};
-    const WallParameters w = Solve(s, aim);
+    const WallParameters w = Solve(s, aim, c.n);
     const bool negative = Pick(s, 2) == 1;
     c.h = negative == away ? -w.h : w.h;
     c.t = w.t;
@@ -378,7 +393,7 @@ void CrossingZero(Source& s, WallSumCase& c)
     const double e = SumExponentAnywhere(s);
     const double offset = 3 * 0x1p50 / turn;
     const TermAim aim{-offset / std::sqrt(turn), offset, static_cast<int>(std::floor(e)) - 50};
-    const WallParameters w = Solve(s, aim);
+    const WallParameters w = Solve(s, aim, n);
     const bool negative = Pick(s, 2) == 1;
     c.h = negative ? -w.h : w.h;
     c.t = w.t;
@@ -404,7 +419,7 @@ void Overflow(Source& s, WallSumCase& c)
     const double ratio = std::exp2(Between(s, -30, 30));
     const double offset = 0x1p64 * ratio / (1 + ratio) / pass;
     const double slope = 1.5 * 0x1p64 / (1 + ratio) / std::pow(pass, 1.5);
-    const WallParameters w = Solve(s, {slope, offset, 960});
+    const WallParameters w = Solve(s, {slope, offset, 960}, n);
     const bool negative = Pick(s, 2) == 1;
     c.h = negative ? -w.h : w.h;
     c.t = w.t;
@@ -425,7 +440,7 @@ void SquareDominant(Source& s, WallSumCase& c)
     const double offset = 0x1p50 / n;
     double slope = 0;
     if (Pick(s, 4) != 0) slope = offset / std::sqrt(n) * std::exp2(-Between(s, 0, 40)) * (Pick(s, 2) == 0 ? 1 : -1);
-    const WallParameters w = Solve(s, {slope, offset, static_cast<int>(std::floor(e)) - 50});
+    const WallParameters w = Solve(s, {slope, offset, static_cast<int>(std::floor(e)) - 50}, n);
     const bool negative = Pick(s, 2) == 1;
     c.h = negative ? -w.h : w.h;
     c.t = w.t;
@@ -446,7 +461,8 @@ void ThinWall(Source& s, WallSumCase& c)
     const double thinness = std::pow(10.0, Between(s, 8, 20));
     const double slope = 1.5 * 0x1p50 / std::pow(n, 1.5);
     const double offset = slope * std::sqrt(n) / (2 * thinness);
-    const WallParameters w = Solve(s, {Pick(s, 4) == 0 ? -slope : slope, offset, static_cast<int>(std::floor(e)) - 50});
+    const WallParameters w =
+        Solve(s, {Pick(s, 4) == 0 ? -slope : slope, offset, static_cast<int>(std::floor(e)) - 50}, n);
     const bool negative = Pick(s, 2) == 1;
     c.h = negative ? -w.h : w.h;
     c.t = w.t;
@@ -484,18 +500,45 @@ double RawDouble(Source& s)
 
 }  // namespace wall_sum_regimes
 
+// Small chunks take a round per few passes: only for short runs.
+inline void KeepChunksLong(WallSumCase& c)
+{
+    if (c.chunkPasses < kMaxBlockPasses && c.n - c.first > (int64_t{1} << 16)) c.chunkPasses = kWallSumChunkPasses;
+}
+
 // Decodes one input. False where the raw doubles are not finite (no text the program reads gives
 // such a value).
+//
+// The raw inputs, which the regression inputs use, keep their layout whatever regimes come: the
+// selector 0 (or an even one below 16), then threads - 1, the chunk's index (0: the default), the
+// passes as DrawPasses reads them (mode 0, bit length - 1, the low bits little-endian), H, t, R as
+// 8 bytes each, little-endian; for the selector 1 (an odd one below 16), threads, chunk, the first
+// pass (31 bits, 4 bytes), the passes as for N (of tailBits), the sum before them, H, t, R.
 template <class Source>
 bool DecodeWallSumCase(Source& s, const CaseLimits& limits, WallSumCase& c)
 {
     using namespace wall_sum_regimes;
     c = WallSumCase{};
-    c.regime = static_cast<Regime>(Pick(s, static_cast<int>(Regime::kCount)));
+    const int selector = Pick(s, 256);
+    constexpr int kAimed = static_cast<int>(Regime::kCount) - 2;
+    c.regime = selector < 16 ? (selector % 2 == 0 ? Regime::kRaw : Regime::kRawTail)
+                             : static_cast<Regime>(2 + (selector - 16) % kAimed);
     c.threads = 1 + Pick(s, 5);
     static constexpr int64_t kChunks[] = {kWallSumChunkPasses, kWallSumChunkPasses, kWallSumChunkPasses,
                                           kWallSumChunkPasses, kWallSumChunkPasses, 4096, 1000, 16};
     c.chunkPasses = kChunks[Pick(s, 8)];
+    if (c.regime == Regime::kRawTail) {
+        c.first = std::max<int64_t>(1, static_cast<int64_t>(s.Bits(32) & 0x7FFFFFFF));
+        const int64_t passes = std::max<int64_t>(1, DrawPasses(s, limits.tailBits, c.chunkPasses));
+        c.n = static_cast<int32_t>(std::min<int64_t>(c.first + passes - 1, INT32_MAX));
+        c.aimPass = c.first;
+        c.start = RawDouble(s);
+        c.h = RawDouble(s);
+        c.t = RawDouble(s);
+        c.r = RawDouble(s);
+        KeepChunksLong(c);
+        return std::isfinite(c.start) && std::isfinite(c.h) && std::isfinite(c.t) && std::isfinite(c.r);
+    }
     if (c.regime == Regime::kTail || c.regime == Regime::kLargeTerms) {
         Tail(s, c, limits, c.regime == Regime::kLargeTerms);
     } else {
@@ -508,8 +551,8 @@ bool DecodeWallSumCase(Source& s, const CaseLimits& limits, WallSumCase& c)
             c.h = RawDouble(s);
             c.t = RawDouble(s);
             c.r = RawDouble(s);
-            if (!std::isfinite(c.h) || !std::isfinite(c.t) || !std::isfinite(c.r)) return false;
-            break;
+            KeepChunksLong(c);
+            return std::isfinite(c.h) && std::isfinite(c.t) && std::isfinite(c.r);
         case Regime::kFewUnits: FewUnits(s, c); break;
         case Regime::kCrossingZero: CrossingZero(s, c); break;
         case Regime::kOverflow: Overflow(s, c); break;
@@ -523,13 +566,10 @@ bool DecodeWallSumCase(Source& s, const CaseLimits& limits, WallSumCase& c)
         }
     }
     // Zero and negative parameters: one of them a zero of either sign, or negated.
-    if (c.regime != Regime::kRaw) {
-        const int change = Pick(s, 32);
-        double* const values[] = {&c.h, &c.t, &c.r};
-        if (change < 3) *values[change] = Pick(s, 2) == 0 ? 0.0 : -0.0;
-        if (change >= 3 && change < 6) *values[change - 3] = -*values[change - 3];
-    }
-    // Small chunks take a round per few passes: only for short runs.
-    if (c.chunkPasses < kMaxBlockPasses && c.n - c.first > (int64_t{1} << 16)) c.chunkPasses = kWallSumChunkPasses;
+    const int change = Pick(s, 32);
+    double* const values[] = {&c.h, &c.t, &c.r};
+    if (change < 3) *values[change] = Pick(s, 2) == 0 ? 0.0 : -0.0;
+    if (change >= 3 && change < 6) *values[change - 3] = -*values[change - 3];
+    KeepChunksLong(c);
     return true;
 }
