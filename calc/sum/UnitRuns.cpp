@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
@@ -81,8 +82,8 @@ public:
         const bool decided = Decided(next, units);
         if (decided) {
             after.AddDecided(units, true);
-        } else {
-            after.AddExact(ExactM(next));
+        } else if (!AddExactFitting(after, ExactM(next))) {
+            return false;
         }
         if (after.Even() > limit_) return false;
         if constexpr (kChecked) {
@@ -102,8 +103,7 @@ public:
             Gather(next);
         } else {
             BlockGrowth<0> after = growth_;
-            after.AddExact(ExactM(next));
-            if (after.Even() > limit_) return false;
+            if (!AddExactFitting(after, ExactM(next)) || after.Even() > limit_) return false;
             growth_ = after;
         }
         ++shares_.exact;
@@ -158,6 +158,16 @@ public:
     int64_t since_ = 0;
 
     int64_t ExactM(int64_t i) const { return ExactGridUnits(terms_.exact->scaled, i); }
+
+    // A pass's exact m onto the growth, where it is a term at all on the grid: the integer store's
+    // indefinite (a term of 2^(63-g) units or more, beyond any binade of the grid) is not, and a
+    // walk to a limit takes no such pass (a summary's growth marks it, BlockGrowth::Summary).
+    static bool AddExactFitting(BlockGrowth<0>& growth, int64_t m)
+    {
+        if (m == std::numeric_limits<int64_t>::min()) return false;
+        growth.AddExact(m);
+        return true;
+    }
 
     // Units every start adds alike: straight on, or after the gathered passes.
     void Add(int64_t units)
