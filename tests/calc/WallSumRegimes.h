@@ -356,11 +356,13 @@ void Tail(Source& s, WallSumCase& c, const CaseLimits& limits, bool largeTerms)
         y = std::exp2(Between(s, 0, p - 1));
     }
     bool away = true;
+    // The units `jump` passes add, within the grid (a larger distance is clamped below anyway).
+    const int64_t span = static_cast<int64_t>(std::min(jump * y, static_cast<double>(high - low)));
     switch (place) {
-    case 0: m = high - 1 - static_cast<int64_t>(jump * y); break;  // across the top after `jump` passes
-    case 1: m = low + Pick(s, 4); break;                           // just entered from below
-    case 2:                                                        // across the bottom towards zero
-        m = low + static_cast<int64_t>(jump * y);
+    case 0: m = high - 1 - span; break;  // across the top after `jump` passes
+    case 1: m = low + Pick(s, 4); break; // just entered from below
+    case 2:                              // across the bottom towards zero
+        m = low + span;
         away = false;
         break;
     default: away = Pick(s, 2) == 0; break;
