@@ -95,11 +95,6 @@ inline Wide WideOf(double x)
     w.m = std::frexp(x, &w.e);
     return w;
 }
-inline Wide WidePow2(double x)
-{
-    const double whole = std::floor(x);
-    return {std::exp2(x - whole), static_cast<int>(whole)};
-}
 inline Wide operator*(Wide a, Wide b)
 {
     Wide w = WideOf(a.m * b.m);
@@ -332,6 +327,9 @@ void FewUnits(Source& s, WallSumCase& c)
 // pass's y units take it across the grid's top within a few passes, after many or never, or start
 // it at the bottom, moving away from zero or towards it; y a few units, any number of them, or
 // (largeTerms) 2^-14 to 4 times M, crossing a binade every few passes.
+// A number of units, at most `most`.
+inline int64_t ToUnits(double x, int64_t most) { return static_cast<int64_t>(std::min(x, static_cast<double>(most))); }
+
 template <class Source>
 void Tail(Source& s, WallSumCase& c, const CaseLimits& limits, bool largeTerms)
 {
@@ -356,13 +354,11 @@ void Tail(Source& s, WallSumCase& c, const CaseLimits& limits, bool largeTerms)
         y = std::exp2(Between(s, 0, p - 1));
     }
     bool away = true;
-    // The units `jump` passes add, within the grid (a larger distance is clamped below anyway).
-    const int64_t span = static_cast<int64_t>(std::min(jump * y, static_cast<double>(high - low)));
     switch (place) {
-    case 0: m = high - 1 - span; break;  // across the top after `jump` passes
-    case 1: m = low + Pick(s, 4); break; // just entered from below
-    case 2:                              // across the bottom towards zero
-        m = low + span;
+    case 0: m = high - 1 - ToUnits(jump * y, high); break;  // across the top after `jump` passes
+    case 1: m = low + Pick(s, 4); break;                     // just entered from below
+    case 2:                                                  // across the bottom towards zero
+        m = low + ToUnits(jump * y, high);
         away = false;
         break;
     default: away = Pick(s, 2) == 0; break;
@@ -488,7 +484,7 @@ double AnyMagnitude(Source& s)
     case 1: v = std::ldexp(Significand(s), static_cast<int>(Between(s, -1022, -900))); break;  // tiny
     case 2: v = std::ldexp(Significand(s), static_cast<int>(Between(s, -60, -10))); break;     // small
     case 3: v = std::ldexp(Significand(s), static_cast<int>(Between(s, -14, 14))); break;      // everyday
-    case 4: v = std::ldexp(Significand(s), static_cast<int>(Between(s, 100, 1024))); break;    // huge
+    case 4: v = std::ldexp(Significand(s), static_cast<int>(Between(s, 100, 1023))); break;    // huge
     default: break;                                                                           // zero
     }
     return negative ? -v : v;
@@ -573,5 +569,5 @@ bool DecodeWallSumCase(Source& s, const CaseLimits& limits, WallSumCase& c)
     if (change < 3) *values[change] = Pick(s, 2) == 0 ? 0.0 : -0.0;
     if (change >= 3 && change < 6) *values[change - 3] = -*values[change - 3];
     KeepChunksLong(c);
-    return true;
+    return std::isfinite(c.h) && std::isfinite(c.t) && std::isfinite(c.r);
 }
