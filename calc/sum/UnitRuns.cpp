@@ -208,12 +208,18 @@ public:
     void CheckSum(int64_t from, int64_t end, int64_t added)
     {
         int64_t exactSum = 0;
+        int64_t ties = 0;
         for (int64_t i = from; i < end; ++i) {
-            const ExactUnits exact = ExactNearest(ExactM(i), terms_.exact->shift);
-            if (exact.tie) ++check_->mismatches;
+            const int64_t m = ExactM(i);
+            if (m == std::numeric_limits<int64_t>::min()) {
+                check_->beyondGrid += end - from;
+                return;
+            }
+            const ExactUnits exact = ExactNearest(m, terms_.exact->shift);
+            ties += exact.tie;
             exactSum += exact.nearest;
         }
-        if (exactSum != added) ++check_->mismatches;
+        check_->mismatches += ties + (exactSum != added ? 1 : 0);
         check_->checked += end - from;
     }
 };

@@ -41,6 +41,7 @@ void Add(Totals& totals, const Walked& w)
     totals.covered += w.runs;
     totals.check.checked += w.check.checked;
     totals.check.mismatches += w.check.mismatches;
+    totals.check.beyondGrid += w.check.beyondGrid;
     totals.shares.runs += w.shares.runs;
     totals.shares.filtered += w.shares.filtered;
     totals.shares.exact += w.shares.exact;
@@ -50,11 +51,12 @@ void Add(Totals& totals, const Walked& w)
 void Print(const char* what, const Totals& t, int64_t passes)
 {
     std::printf("%s: stretches %lld (by runs %lld) of %lld passes: runs %lld, the model alone %lld, exact %lld; "
-                "checked %lld, mismatches %lld, %lld stretches failed\n",
+                "checked %lld, mismatches %lld, beyond the integer store %lld, %lld stretches failed\n",
                 what, static_cast<long long>(t.stretches), static_cast<long long>(t.covered),
                 static_cast<long long>(passes), static_cast<long long>(t.shares.runs),
                 static_cast<long long>(t.shares.filtered), static_cast<long long>(t.shares.exact),
                 static_cast<long long>(t.check.checked), static_cast<long long>(t.check.mismatches),
+                static_cast<long long>(t.check.beyondGrid),
                 static_cast<long long>(t.failed));
 }
 
