@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -98,7 +99,13 @@ inline int64_t LastBelow(double x, int64_t low, int64_t high)
 {
     if (!(x > static_cast<double>(low))) return low;
     if (!(x <= static_cast<double>(high))) return high;
+    // Where doubles are evaluated wider (32-bit x86 without SSE math) the shift would keep
+    // fraction bits: there the library rounds.
+#if FLT_EVAL_METHOD == 0
     const double nearest = (x + kRoundingShift) - kRoundingShift;
+#else
+    const double nearest = std::nearbyint(x);
+#endif
     return std::clamp<int64_t>(static_cast<int64_t>(nearest) - (nearest < x ? 0 : 1), low, high);
 }
 
