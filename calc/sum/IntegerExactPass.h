@@ -148,15 +148,16 @@ constexpr double kRootMargin = 0x1p-24;
     const int shift = 104 - 2 * e;
     const uint64_t square = shift < 64 ? static_cast<uint64_t>(i) << shift : 0;
     const int64_t residual = static_cast<int64_t>(square - d53 * d53);
-    // The correction in units of the 64-bit last place: 2^11 (sqrt(i) 2^(52-e) - d53).
+    // The correction in units of the 64-bit last place: 2^11 (sqrt(i) 2^(52-e) - d53), and its
+    // nearest integer by the double unit's own rounding (|y| is far below 2^51).
     const double y = static_cast<double>(residual) * 0x1p10 / static_cast<double>(d53);
-    const double whole = std::floor(y);
-    if (std::fabs(y - whole - 0.5) < kRootMargin) [[unlikely]] return false;
-    const int64_t n = static_cast<int64_t>(whole) + (y - whole > 0.5 ? 1 : 0);
-    const uint64_t base = d53 << 11;
-    const uint64_t sig = base + static_cast<uint64_t>(n);
-    // Still in d's binade (always for i < 2^52, checked all the same).
-    if ((n >= 0 ? sig < base : sig > base) || sig < kTop) [[unlikely]] return false;
+    const double nearest = (y + kRoundingShift) - kRoundingShift;
+    // y - nearest is exact; a root this close to a midpoint is left (never the case for i < 2^31
+    // beyond 2^-34 of a last place: EXACTPASS.md 1).
+    if (!(std::fabs(y - nearest) < 0.5 - kRootMargin) || !(std::fabs(nearest) <= 0x1p11)) [[unlikely]] return false;
+    const uint64_t sig = (d53 << 11) + static_cast<uint64_t>(static_cast<int64_t>(nearest));
+    // Still in d's binade (always for i < 2^52, checked all the same); no wrap for |n| <= 2^11.
+    if (sig < kTop) [[unlikely]] return false;
     s = {sig, e, false};
     return true;
 }
