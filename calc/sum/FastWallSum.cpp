@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <memory>
 #include <type_traits>
@@ -297,6 +298,9 @@ Summation<X>::Summation(int32_t n, double h, double t, double r, int threads, in
         smallStacks_ = false;
     }
     Start(workers_[0]);
+    // The first worker starts the others and takes every chunk the calling thread leaves; without
+    // it nobody would, and the calling thread sums alone.
+    if (workers_[0].state.load(std::memory_order_relaxed) != kStarted) workerCount_ = 0;
 }
 
 template <class X>
@@ -596,8 +600,14 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
     int top = TopOf(chunk.binade);
     int64_t m = UnitsOf(sum_);
     const int64_t end = chunk.first + chunk.passes;
+    // Why it ends: every turn takes at least one pass. A fitting block or stretch takes its len
+    // passes (len >= 1: a stretch is never empty); one that does not fit takes its passes by the
+    // literal steps, or, for runs, the walk takes what fits (never fewer than none) and each turn
+    // of the walk's loop that does not end the stretch takes one literal pass.
     for (size_t b = 0; next_ < end;) {
+        [[maybe_unused]] const int64_t before = next_;
         const int64_t len = chunk.runs ? chunk.lengths[b] : std::min(blockPasses_, end - next_);
+        assert(len >= 1);
         const BinadeBlock& block = chunk.blocks[b];
         if (BlockFits(block, m, top)) {
             if (shares_ != nullptr) Count(chunk, b, len);
@@ -613,7 +623,9 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
             const RunTerms<X> runs = MakeRunTerms(TermsOf(chunk).terms, end - 1);
             while (next_ < stretchEnd && BinadeOf(sum_) == chunk.binade) {
                 PassShares walked;
-                next_ += WalkUnitRuns(runs, next_, stretchEnd - 1, top, m, &walked);
+                const int64_t taken = WalkUnitRuns(runs, next_, stretchEnd - 1, top, m, &walked);
+                assert(taken >= 0 && next_ + taken <= stretchEnd);
+                next_ += taken;
                 if (shares_ != nullptr) Add(walked);
                 sum_ = FromUnits(chunk.binade, m);
                 if (next_ == stretchEnd) break;
@@ -621,6 +633,7 @@ typename Summation<X>::Step Summation<X>::Commit(Chunk& chunk)
                 if (!OnGrid(sum_)) return Step::Replan;
                 if (BinadeOf(sum_) == chunk.binade) m = UnitsOf(sum_);
             }
+            assert(next_ > before);
             if (BinadeOf(sum_) == chunk.binade) {
                 ++b;
                 continue;
@@ -687,6 +700,10 @@ WallSum Summation<X>::Run()
     // Below the rounds' first length, and while the sum is below the grids the summaries take, the
     // literal step.
     const int64_t warmUp = 4 * blockPasses_;
+    // Why it ends: a round's first chunk starts at next_ in the binade the sum is in, so its commit
+    // takes at least one pass, except where the runs cannot take it (runsFailed): then the round
+    // ends at once, with runs refused from next_ (RefuseRuns), and the next plan has none, so that
+    // its first chunk takes passes. The literal steps take at least one, or end on overflow.
     while (next_ <= n_) {
         const double before = sum_;
         const int64_t from = next_;
@@ -701,6 +718,7 @@ WallSum Summation<X>::Run()
                 Literal(n_ - next_ + 1);
                 break;
             }
+            assert(next_ > from || runsRefusedAt_ == from);
         }
         lastPass_ = from - 1;
         lastSum_ = before;

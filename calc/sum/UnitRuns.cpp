@@ -1,6 +1,7 @@
 #include "calc/sum/UnitRuns.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "calc/extended/Extended.h"
@@ -20,13 +21,18 @@ inline int64_t LastBelow(double x, int64_t low, int64_t high)
 
 // How a walk takes its passes: to a limit, each pass's growth known as it is taken; for a
 // summary, far from any limit, the exact passes gathered and taken a few at a time (their square
-// roots then overlap, the parity of each tie still the sum's at its place); or checked.
+// roots then overlap, the parity of each tie still the sum's at its place); or to a limit and
+// checked.
 enum class WalkMode { kToLimit, kSummary, kChecked };
 
 // One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
 // alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
-// not behind references, so that they stay in registers. Checked, every decision is compared
-// with the pass's exact steps.
+// not behind references, so that they stay in registers. Checked, the walk takes the program's
+// own path, and what each step takes (a pass the model decides, a run, a row of runs taken at
+// once) is compared with the exact steps of every pass it covers.
+// Invariant: growth_.Even() <= limit_, from the start (Sum takes nothing where it does not hold)
+// and after every step, as each step takes only what fits; so the room left is never negative
+// and no step takes a negative number of passes: `next` never moves back.
 template <WalkMode kMode, class X>
 class Walk {
 public:
@@ -36,6 +42,14 @@ public:
          RunCheck* check)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
     {
+        assert(kMode == WalkMode::kSummary || growth_.Even() <= limit_);
+    }
+
+    int64_t Room() const
+    {
+        const int64_t room = limit_ - growth_.Even();
+        assert(kMode == WalkMode::kSummary || room >= 0);
+        return room;
     }
 
     // The model at pass i; a walk asks for the same few passes more than once.
@@ -56,7 +70,7 @@ public:
     }
 
     // Pass `next` on its own. False, taking nothing, where it would pass the limit.
-    bool Single()
+    bool TakeSingle()
     {
         if constexpr (kMode == WalkMode::kSummary) {
             int64_t units;
@@ -90,7 +104,7 @@ public:
 
     // Pass `next` by its exact steps, where the model is known not to decide it. False, taking
     // nothing, where it would pass the limit.
-    bool Exact()
+    bool TakeExact()
     {
         if constexpr (kMode == WalkMode::kSummary) {
             Gather(next);
@@ -106,22 +120,26 @@ public:
     }
 
     // The passes next .. end - 1, known to add `added` units in all and to fit the limit.
-    void Runs(int64_t end, int64_t added)
+    void TakeRuns(int64_t end, int64_t added)
     {
+        assert(end >= next && added >= 0 && added <= Room());
+        if constexpr (kChecked) CheckSum(next, end, added);
         Add(added);
         shares_.runs += end - next;
         next = end;
     }
 
-    // The passes next .. end - 1, which add `units` each. False, taking as many as fit, where
-    // they would pass the limit.
-    bool Run(int64_t end, int64_t units)
+    // The passes next .. end - 1 (end >= next), which add `units` each. False, taking as many as
+    // fit (none where the room is gone), where they would pass the limit.
+    bool TakeRun(int64_t end, int64_t units)
     {
+        assert(end >= next);
         int64_t count = end - next;
-        const int64_t room = limit_ - growth_.Even();
+        const int64_t room = Room();
         const bool fits = units * count <= room;  // no wrap: RunsCover
-        if (!fits) count = units > 0 ? room / units : count;
-        if constexpr (kChecked) Check(next, next + count, units);
+        // Not fitting, units * count > room: units > 0 wherever the room is.
+        if (!fits) count = room > 0 ? room / units : 0;
+        if constexpr (kChecked) CheckSum(next, next + count, units * count);
         Add(units * count);
         shares_.runs += count;
         next += count;
@@ -163,11 +181,11 @@ public:
     {
         pending_[gathered_++] = {i, since_};
         since_ = 0;
-        if (gathered_ == kGathered) Take();
+        if (gathered_ == kGathered) TakeGathered();
     }
 
     // The gathered passes, their exact steps side by side, then in order with what came between.
-    void Take()
+    void TakeGathered()
     {
         int64_t m[kGathered];
         for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
@@ -180,124 +198,225 @@ public:
         gathered_ = 0;
     }
 
-    // Each pass from .. end - 1 has exactly `units` by its exact steps, and none is a tie.
-    void Check(int64_t from, int64_t end, int64_t units)
+    // Pass i has exactly `units` by its exact steps, and is no tie.
+    void Check(int64_t i, int64_t end, int64_t units) { CheckSum(i, end, units * (end - i)); }
+
+    // The passes from .. end - 1 add exactly `added` units by their exact steps, and none is a
+    // tie (whose q a run could not know): what the walk took, against the literal steps.
+    void CheckSum(int64_t from, int64_t end, int64_t added)
     {
+        int64_t exactSum = 0;
         for (int64_t i = from; i < end; ++i) {
             const ExactUnits exact = ExactNearest(ExactM(i), terms_.exact->shift);
-            if (exact.tie || exact.nearest != units) ++check_->mismatches;
-            ++check_->checked;
+            if (exact.tie) ++check_->mismatches;
+            exactSum += exact.nearest;
         }
+        if (exactSum != added) ++check_->mismatches;
+        check_->checked += end - from;
     }
 };
 
-// The passes walk.next .. last, until the limit stops them.
+// The passes walk.next .. last, in named steps, until the limit stops them.
+//
+// Why it ends: every pass is taken by TakeSingle, TakeExact, TakeRun or TakeRuns, each of which
+// moves walk.next forward by what it takes and never back (Walk's invariant), and every loop
+// either takes a pass a turn, ends, or moves a bounded index: the loops of TakeSingle and
+// TakeExact take a pass a turn or return; `end` and a run's end only move down, to walk.next - 1
+// at most; in a block of counts, each turn of Step 4 moves the change index v up by at least one
+// (count = CountBefore(v) throughout), and each block moves count up by at least one, to
+// lastCount at most. The walk never goes past `last`: runs end at change points or at `end`, and
+// the passes one by one stop at `last` or at the pass decided as at least the next count, which
+// `end` is.
 template <WalkMode kMode, class X>
-void WalkStretch(Walk<kMode, X>& walk, int64_t last)
-{
-    const RunTerms<X>& terms = walk.terms_;
-    int64_t count = 0;  // the count of the run that starts at walk.next
-    // A start and an end the model decides: the passes before and after are taken one by one.
-    while (walk.next <= last && !walk.Decided(walk.next, count)) {
-        if (!walk.Single()) return;
-    }
-    int64_t end = last;
-    int64_t lastCount = 0;
-    while (end >= walk.next && !walk.Decided(end, lastCount)) --end;
-    // More changes than passes: the passes one by one cost less than the changes.
-    if (walk.next <= end && lastCount - count > end - walk.next) {
-        while (walk.next <= last && walk.Single()) {
+class StretchWalk {
+public:
+    StretchWalk(Walk<kMode, X>& walk, int64_t last) : walk_(walk), terms_(walk.terms_), last_(last) {}
+
+    void Take()
+    {
+        if (!TakeUndecidedStart()) return;
+        FindDecidedEnd();
+        // More changes than passes: the passes one by one cost less than the changes.
+        if (walk_.next <= end_ && lastCount_ - count_ > end_ - walk_.next) {
+            TakeOneByOne();
+            return;
         }
-        return;
+        while (walk_.next <= end_ && count_ < lastCount_) {
+            [[maybe_unused]] const int64_t countBefore = count_;
+            PlanCounts();
+            switch (TakeCounts()) {
+            case Turn::kStop: return;
+            case Turn::kToEnd: assert(walk_.next > end_); break;
+            case Turn::kOn: break;
+            }
+            assert(count_ > countBefore || walk_.next > end_);
+        }
+        TakeLastRun();
+        assert(walk_.next <= last_ + 1);
     }
 
-    ChangePointBlock block;
-    // Where the offset is as large as the counts, the certificates' error analysis does not hold:
-    // the candidates there only guide the walk (the band's edge of 1/2 puts them at the crossings
-    // of the half-integers themselves).
-    ChangePointTerms guide = terms.change;
-    guide.edge = 0.5;
-    while (walk.next <= end && count < lastCount) {
-        const int64_t firstCount = count + 1;
-        const bool certified = firstCount >= 2 && 2 * terms.change.offset <= static_cast<double>(firstCount - 1);
-        if (certified) {
-            FindChangePoints(terms.change, firstCount, walk.next, end, block);
+private:
+    // How a step leaves the walk: go on, stopped by the limit, or past the decided end.
+    enum class Turn { kOn, kStop, kToEnd };
+
+    // Step 1. Passes one by one up to the first the model decides, whose count starts the runs.
+    bool TakeUndecidedStart()
+    {
+        while (walk_.next <= last_ && !walk_.Decided(walk_.next, count_)) {
+            if (!walk_.TakeSingle()) return false;
+        }
+        return true;
+    }
+
+    // Step 2. The last pass the model decides, and its count: the runs end there.
+    void FindDecidedEnd()
+    {
+        end_ = last_;
+        while (end_ >= walk_.next && !walk_.Decided(end_, lastCount_)) --end_;
+    }
+
+    void TakeOneByOne()
+    {
+        while (walk_.next <= last_ && walk_.TakeSingle()) {
+        }
+    }
+
+    // Step 3. The change points of the next block of counts after count_. Where the offset is as
+    // large as the counts, the certificates' error analysis does not hold: the candidates there
+    // only guide the walk (the band's edge of 1/2 puts them at the crossings of the
+    // half-integers themselves).
+    void PlanCounts()
+    {
+        firstCount_ = count_ + 1;
+        certified_ =
+            firstCount_ >= 2 && 2 * terms_.change.offset <= static_cast<double>(firstCount_ - 1);
+        if (certified_) {
+            FindChangePoints(terms_.change, firstCount_, walk_.next, end_, block_);
         } else {
-            FindChangePoints(guide, firstCount, walk.next, end, block);
-            for (int64_t& checked : block.checked) checked = 0;
+            ChangePointTerms guide = terms_.change;
+            guide.edge = 0.5;
+            FindChangePoints(guide, firstCount_, walk_.next, end_, block_);
+            for (int64_t& checked : block_.checked) checked = 0;
         }
-        const int64_t counts = std::min<int64_t>(kChangeBlock, lastCount - count);
+        counts_ = std::min<int64_t>(kChangeBlock, lastCount_ - count_);
+    }
+
+    // The count of the run before change v of the block, and after it.
+    int64_t CountBefore(int64_t v) const { return firstCount_ + v - 1; }
+
+    // Whether change v is certified and still ahead of the walk.
+    bool CertifiedAhead(int64_t v, int64_t from) const { return block_.checked[v] && block_.pass[v] > from; }
+
+    // Step 4. The block's counts in order: the certified changes in runs, the others by their
+    // neighbourhoods.
+    Turn TakeCounts()
+    {
         int64_t v = 0;
-        while (v < counts) {
-            // The certified changes in a row: the run up to each holds count units a pass, the
-            // next starts certified. The first from where the walk is, the others' units from the
-            // block, then all at once where they fit the limit.
-            if (kMode != WalkMode::kChecked && block.sumsExact && block.checked[v] && block.pass[v] > walk.next) {
-                int64_t added = count * (block.pass[v] - walk.next);  // no wrap: RunsCover
-                int64_t u = v + 1;
-                while (u < counts && block.checked[u]) added += block.units[u++];
-                if (added <= walk.limit_ - walk.growth_.Even()) {
-                    walk.Runs(block.pass[u - 1], added);
-                    count = firstCount + u - 1;
-                    v = u;
-                    if (v == counts) break;
-                }
+        while (v < counts_) {
+            [[maybe_unused]] const int64_t vBefore = v;
+            v = TakeCertifiedRuns(v);
+            if (v == counts_) return Turn::kOn;
+            if (CertifiedAhead(v, walk_.next)) {
+                // The limit stopped the runs before this certified change: as far as it lets.
+                walk_.TakeRun(block_.pass[v], count_);
+                return Turn::kStop;
             }
-            // One at a time, up to the limit, or checked.
-            int64_t next = walk.next, added = 0;
-            const int64_t room = walk.limit_ - walk.growth_.Even();
-            while (v < counts && block.checked[v] && block.pass[v] > next) {
-                const int64_t add = count * (block.pass[v] - next);  // no wrap: RunsCover
-                if (add > room - added) break;
-                if constexpr (kMode == WalkMode::kChecked) walk.Check(next, block.pass[v], count);
-                added += add;
-                next = block.pass[v];
-                count = firstCount + v;
-                ++v;
-            }
-            walk.Runs(next, added);
-            if (v == counts) break;
-            const int64_t change = block.pass[v];
-            if (block.checked[v] && change > walk.next) {
-                walk.Run(change, count);  // as far as the limit lets it
-                return;
-            }
-            // The change from count to count + 1 by its neighbourhood.
-            const int64_t up = count + 1;
-            if (certified) {
-                // The run ends at the last pass certified below the band, the next starts at the
-                // first certified above it: the passes between, the band's image (its half-width
-                // and the squares' margins), by their exact steps.
-                const int64_t runEnd = LastBelow(block.below[v], walk.next - 1, end);
-                if (!walk.Run(runEnd + 1, count)) return;
-                const int64_t above = std::min(change, end + 1);
-                while (walk.next < above) {
-                    if (!walk.Exact()) return;
-                }
-                if (walk.next > end) break;
-                count = up;
-                v = count + 1 - firstCount;
-                continue;
-            }
-            // Uncertified: the run ends at the last pass the model decides as at most count (a
-            // pass before the run's start leaves it empty); after it, passes one by one up to the
-            // first the model decides as more.
-            int64_t runEnd = std::clamp(change, walk.next + 1, end + 1) - 1;
-            while (runEnd >= walk.next && !(walk.Units(runEnd) - static_cast<double>(count) < terms.band.edge)) --runEnd;
-            if (!walk.Run(runEnd + 1, count)) return;
-            int64_t reached;
-            while (!(walk.Decided(walk.next, reached) && reached >= up)) {
-                if (!walk.Single()) return;
-            }
-            count = reached;
-            v = count + 1 - firstCount;
+            const Turn turn = certified_ ? CrossCertifiedBand(v) : CrossUncertifiedChange(v);
+            if (turn != Turn::kOn) return turn;
+            assert(v > vBefore);
         }
+        return Turn::kOn;
     }
-    // The last run, up to the decided end, then the passes after it one by one.
-    if (walk.next <= end && !walk.Run(end + 1, count)) return;
-    while (walk.next <= last && walk.Single()) {
+
+    // Step 4a. The certified changes in a row from v: the run up to each holds count units a
+    // pass, the next starts certified. All at once where their units are known exactly and fit
+    // the limit, else one at a time as far as the limit lets them. Returns the first change not
+    // taken, count_ the count before it.
+    int64_t TakeCertifiedRuns(int64_t v)
+    {
+        if (block_.sumsExact && CertifiedAhead(v, walk_.next)) {
+            int64_t added = count_ * (block_.pass[v] - walk_.next);  // no wrap: RunsCover
+            int64_t u = v + 1;
+            while (u < counts_ && block_.checked[u]) added += block_.units[u++];
+            if (added <= walk_.Room()) {
+                walk_.TakeRuns(block_.pass[u - 1], added);
+                count_ = CountBefore(u);
+                v = u;
+                if (v == counts_) return v;
+            }
+        }
+        int64_t next = walk_.next, added = 0;
+        const int64_t room = walk_.Room();
+        while (v < counts_ && CertifiedAhead(v, next)) {
+            const int64_t add = count_ * (block_.pass[v] - next);  // no wrap: RunsCover
+            if (add > room - added) break;
+            added += add;
+            next = block_.pass[v];
+            count_ = CountBefore(v + 1);
+            ++v;
+        }
+        walk_.TakeRuns(next, added);
+        return v;
     }
-}
+
+    // Step 4b. A certified block's change v whose neighbourhood is in the band: the run ends at
+    // the last pass certified below the band, the next starts at the first certified above it;
+    // the passes between, the band's image (its half-width and the squares' margins), by their
+    // exact steps.
+    Turn CrossCertifiedBand(int64_t& v)
+    {
+        const int64_t runEnd = LastBelow(block_.below[v], walk_.next - 1, end_);
+        if (!walk_.TakeRun(runEnd + 1, count_)) return Turn::kStop;
+        const int64_t above = std::min(block_.pass[v], end_ + 1);
+        while (walk_.next < above) {
+            if (!walk_.TakeExact()) return Turn::kStop;
+        }
+        if (walk_.next > end_) return Turn::kToEnd;
+        ++v;
+        count_ = CountBefore(v);
+        return Turn::kOn;
+    }
+
+    // Step 4c. An uncertified change v: the run ends at the last pass the model decides as at most
+    // the count (a pass before the run's start leaves it empty); after it, passes one by one up to
+    // the first the model decides as more, whose count may skip changes.
+    Turn CrossUncertifiedChange(int64_t& v)
+    {
+        int64_t runEnd = std::clamp(block_.pass[v], walk_.next + 1, end_ + 1) - 1;
+        while (runEnd >= walk_.next && !(walk_.Units(runEnd) - static_cast<double>(count_) < terms_.band.edge)) {
+            --runEnd;
+        }
+        if (!walk_.TakeRun(runEnd + 1, count_)) return Turn::kStop;
+        const int64_t up = count_ + 1;
+        int64_t reached;
+        while (!(walk_.Decided(walk_.next, reached) && reached >= up)) {
+            if (!walk_.TakeSingle()) return Turn::kStop;
+        }
+        assert(walk_.next <= end_);
+        count_ = reached;
+        v = count_ + 1 - firstCount_;
+        return Turn::kOn;
+    }
+
+    // Step 5. The last run, up to the decided end, then the passes after it one by one.
+    void TakeLastRun()
+    {
+        if (walk_.next <= end_ && !walk_.TakeRun(end_ + 1, count_)) return;
+        TakeOneByOne();
+    }
+
+    Walk<kMode, X>& walk_;
+    const RunTerms<X>& terms_;
+    const int64_t last_;
+    int64_t end_ = 0;        // the last pass the model decides
+    int64_t count_ = 0;      // the count of the run that starts at walk_.next
+    int64_t lastCount_ = 0;  // end_'s
+    // The block of counts being taken: its first count, whether it is certified, how many.
+    int64_t firstCount_ = 0;
+    bool certified_ = false;
+    int64_t counts_ = 0;
+    ChangePointBlock block_;
+};
 
 }  // namespace
 
@@ -314,9 +433,12 @@ template <WalkMode kMode, class X>
 int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
             PassShares& shares, RunCheck* check)
 {
+    // Nothing fits where the growth is already at the limit's edge (a sum two units below its
+    // binade's top, say): nothing is taken and the caller takes the pass by its literal steps.
+    if (growth.Even() > limit) return 0;
     Walk<kMode, X> walk(terms, first, limit, growth, shares, check);
-    WalkStretch(walk, last);
-    if constexpr (kMode == WalkMode::kSummary) walk.Take();
+    StretchWalk<kMode, X>(walk, last).Take();
+    if constexpr (kMode == WalkMode::kSummary) walk.TakeGathered();
     growth = walk.growth_;
     shares = walk.shares_;
     return walk.next - first;
@@ -368,7 +490,9 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
     BlockGrowth<0> growth(terms.exact->shift);
     growth.AddDecided(parity, true);
     PassShares taken;
+    // Below the limit only while m <= 2^(p+1) - 3: else no pass fits and none is taken.
     const int64_t passes = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, taken, nullptr);
+    assert(passes >= 0 && growth.Even() >= parity && (passes == 0 || m + growth.Even() - parity <= high - 3));
     m += growth.Even() - parity;
     if (shares != nullptr) {
         shares->runs += taken.runs;
