@@ -13,6 +13,7 @@
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"
+#include "calc/sum/IntegerExactPass.h"
 #include "calc/sum/PassNumbers.h"
 #include "calc/sum/TermBatches.h"
 
@@ -58,6 +59,21 @@ template <int kShift, class X>
                                         int64_t blockPasses, BinadeBlock* out)
 {
     const WallPassConstants<X> c = terms.scaled;
+    if constexpr (kIntegerPassPays<X>) {
+        const IntegerPassConstants integer = IntegerConstantsFor(c);
+        int64_t m[kIntegerPassBatch];
+        for (int64_t done = 0; done < passes; done += blockPasses) {
+            const int64_t len = std::min(blockPasses, passes - done);
+            BlockGrowth<kShift> growth(terms.shift);
+            for (int64_t j = 0; j < len; j += kIntegerPassBatch) {
+                const int64_t part = std::min<int64_t>(kIntegerPassBatch, len - j);
+                GridUnitsRun(c, integer, first + done + j, part, m);
+                for (int64_t k = 0; k < part; ++k) growth.AddExact(m[k]);
+            }
+            *out++ = growth.Summary();
+        }
+        return;
+    }
     PassNumbers<X> i(first);
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
@@ -82,7 +98,13 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
                                 ? terms.plan
                                 : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
-    const auto exactM = [&](int64_t i) { return ExactGridUnits(c, i); };
+    // The sum's exact passes (by the integer pass where it pays), and the check's.
+    IntegerPassConstants integer;
+    if constexpr (kIntegerPassPays<X>) integer = IntegerConstantsFor(c);
+    const auto exactM = [&](int64_t i) {
+        if constexpr (kIntegerPassPays<X>) return GridUnitsOne(c, integer, i);
+        return ExactGridUnits(c, i);
+    };
     // With the check: the model's distance to the literal term against its bound, and a decision
     // against the exact steps.
     const double bound = kChecked ? TermBound(model, last) : 0;
@@ -111,7 +133,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         return true;
     };
     const auto checkDecision = [&](int64_t i, int64_t units) {
-        const int64_t m = exactM(i);
+        const int64_t m = ExactGridUnits(c, i);
         if (beyondGrid(m)) return;
         const ExactUnits exact = ExactNearest(m, terms.shift);
         if (exact.tie || exact.nearest != units) ++check->mismatches;
@@ -159,7 +181,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                     int64_t sum = 0;
                     bool comparable = true;
                     for (int k = 0; k < kTermBatch; ++k) {
-                        const int64_t m = exactM(from + k);
+                        const int64_t m = ExactGridUnits(c, from + k);
                         if (beyondGrid(m)) {
                             comparable = false;
                             continue;

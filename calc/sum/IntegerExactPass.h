@@ -249,6 +249,16 @@ int IntegerGridUnitsRun(const IntegerPassConstants& c, int64_t first, int count,
 // The same for the passes passes[0 .. count - 1].
 int IntegerGridUnitsAt(const IntegerPassConstants& c, const int64_t* passes, int count, int64_t* m, int* left);
 
+// Whether the scheme takes its exact passes by the integer pass for the extended type X: not for
+// the x87 register, whose own steps cost a fifth of the integer pass's (bench: 3.3-4.4 ns a pass
+// against 15-25 ns), but for the software type (25-35 ns).
+template <class X>
+constexpr bool kIntegerPassPays = true;
+#if CYLMASS_EXTENDED_IS_X87
+template <>
+constexpr bool kIntegerPassPays<X87Register> = false;
+#endif
+
 // The longest stretch the callers below take at once.
 constexpr int kIntegerPassBatch = 256;
 
@@ -271,6 +281,19 @@ int64_t GridUnitsRun(const WallPassConstants<X>& scaled, const IntegerPassConsta
         leftTotal += n;
     }
     return leftTotal;
+}
+
+// The passes passes[0 .. count - 1] (count <= kIntegerPassBatch) the same way.
+template <class X>
+void GridUnitsAt(const WallPassConstants<X>& scaled, const IntegerPassConstants& c, const int64_t* passes, int count,
+                 int64_t* m)
+{
+    int left[kIntegerPassBatch];
+    const int n = c.usable ? IntegerGridUnitsAt(c, passes, count, m, left) : 0;
+    if (!c.usable) {
+        for (int j = 0; j < count; ++j) m[j] = ExactGridUnits(scaled, passes[j]);
+    }
+    for (int j = 0; j < n; ++j) m[left[j]] = ExactGridUnits(scaled, passes[left[j]]);
 }
 
 // One pass, by the integer pass where it takes it.

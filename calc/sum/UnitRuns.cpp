@@ -7,6 +7,7 @@
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
+#include "calc/sum/IntegerExactPass.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ public:
          RunCheck* check)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
     {
+        if constexpr (kIntegerPassPays<X>) integer_ = IntegerConstantsFor(terms_.exact->scaled);
         assert(kMode == WalkMode::kSummary || growth_.Even() <= limit_);
     }
 
@@ -165,7 +167,13 @@ public:
     int gathered_ = 0;
     int64_t since_ = 0;
 
-    int64_t ExactM(int64_t i) const { return ExactGridUnits(terms_.exact->scaled, i); }
+    IntegerPassConstants integer_;  // where the integer pass pays
+
+    int64_t ExactM(int64_t i) const
+    {
+        if constexpr (kIntegerPassPays<X>) return GridUnitsOne(terms_.exact->scaled, integer_, i);
+        return ExactGridUnits(terms_.exact->scaled, i);
+    }
 
     // Units every start adds alike: straight on, or after the gathered passes.
     void Add(int64_t units)
@@ -188,7 +196,13 @@ public:
     void TakeGathered()
     {
         int64_t m[kGathered];
-        for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
+        if constexpr (kIntegerPassPays<X>) {
+            int64_t passes[kGathered];
+            for (int k = 0; k < gathered_; ++k) passes[k] = pending_[k].pass;
+            GridUnitsAt(terms_.exact->scaled, integer_, passes, gathered_, m);
+        } else {
+            for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
+        }
         for (int k = 0; k < gathered_; ++k) {
             growth_.AddDecided(pending_[k].before, true);
             growth_.AddExact(m[k]);
@@ -207,7 +221,7 @@ public:
     {
         int64_t exactSum = 0;
         for (int64_t i = from; i < end; ++i) {
-            const ExactUnits exact = ExactNearest(ExactM(i), terms_.exact->shift);
+            const ExactUnits exact = ExactNearest(ExactGridUnits(terms_.exact->scaled, i), terms_.exact->shift);
             if (exact.tie) ++check_->mismatches;
             exactSum += exact.nearest;
         }
