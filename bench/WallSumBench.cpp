@@ -5,11 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "base/NumericEnvironment.h"
 #include "calc/sum/FastWallSum.h"
+#include "calc/sum/IntegerExactPass.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
 #include "calc/sum/WallSum.h"
@@ -84,6 +88,43 @@ void FarShares(benchmark::State& state, int32_t n, Input in)
     state.counters["exact"] = static_cast<double>(shares.exact) / all;
 }
 
+// H = 1, t = 1 and R/t from 1e-6 to 1e12: beyond about 1e6 the filter decides hardly a pass and
+// every pass takes its exact steps.
+constexpr double kGridRatios[] = {1e-6, 1e-3, 1, 1e2, 1e4, 1e6, 1e7, 1e8, 1e9, 1e10, 1e12};
+
+void Grid(benchmark::State& state, double ratio, int threads)
+{
+    constexpr int32_t n = 2147483647;
+    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFast(n, 1, 1, ratio, threads, kWallSumChunkPasses));
+    Report(state, n);
+}
+
+// The share of passes the integer exact pass leaves to the extended type, over stretches spread
+// across the passes (each on the binade of the sum grown to it): the same in either build.
+void GridLeft(benchmark::State& state, double h, double t, double r)
+{
+    int64_t passes = 0;
+    int64_t left = 0;
+    for (auto _ : state) {
+        int64_t m[kIntegerPassBatch];
+        int lanes[kIntegerPassBatch];
+        for (int k = 0; k < 64; ++k) {
+            const double first = std::pow(2.0, 4 + 26.9 * k / 63);
+            const double sum = M_PI * std::fabs(h) * (4.0 / 3 * std::fabs(r * t) * first * std::sqrt(first) + t * t * first);
+            const int e = std::clamp(std::ilogb(sum), kMinGridTop - 1074, 1023);
+            const auto scaled =
+                TermsForBinade(MakeWallPassConstants<SoftExtended>(h, t, r), e + 1023, false, false).scaled;
+            const IntegerPassConstants c = IntegerConstantsFor(scaled);
+            for (int b = 0; b < 64; ++b) {
+                const int64_t from = static_cast<int64_t>(first) + int64_t{kIntegerPassBatch} * b;
+                left += c.usable ? IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, lanes) : kIntegerPassBatch;
+                passes += kIntegerPassBatch;
+            }
+        }
+    }
+    state.counters["left"] = static_cast<double>(left) / static_cast<double>(passes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +178,26 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
+    }
+    // The grid of R/t at the largest N (filter on Grid/), and the integer pass's share left.
+    for (const double ratio : kGridRatios) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%g", ratio);
+        for (const int threads : {1, 2, all}) {
+            benchmark::RegisterBenchmark(("Grid/" + std::string(name) + "/threads:" + std::to_string(threads)).c_str(),
+                                         Grid, ratio, threads)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (const double ratio : kGridRatios) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%g", ratio);
+        benchmark::RegisterBenchmark(("GridLeft/" + std::string(name)).c_str(), GridLeft, 1.0, 1.0, ratio)->Iterations(1);
+    }
+    for (const Input& in : kFarInputs) {
+        benchmark::RegisterBenchmark(("GridLeft/" + std::string(in.name)).c_str(), GridLeft, in.h, in.t, in.r)->Iterations(1);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
