@@ -36,10 +36,10 @@ struct OperandPair {
 // Products and sums whose rounding is an exact tie (both parities), just above and below one, that
 // carry to the next power of two, that cancel, and whose small operand falls off entirely.
 const OperandPair kPairs[] = {
-    {"product tie, even kept", {kTop | 2, 0, false}, {kTop | (kTop >> 1), 0, false}},
-    {"product tie, odd rounds up", {kTop | 6, 0, false}, {kTop | (kTop >> 1), 3, true}},
-    {"product of 3 * 2^62 and an odd significand", {3 * (kTop >> 1), -5, false}, {kTop | 1, 7, false}},
-    {"product just above a tie", {kTop | 3, 0, false}, {kTop | (kTop >> 1) | 1, 0, false}},
+    {"product tie, even kept", {kTop | 2, 0, false}, {kTop | (kTop >> 2), 0, false}},
+    {"product tie, odd rounds up", {kTop | 1, 0, false}, {kTop | (kTop >> 1), 3, true}},
+    {"product tie of 3 * 2^62 and an odd significand", {3 * (kTop >> 1), -5, false}, {kTop | 1, 7, false}},
+    {"product just above a tie", {kTop | 2, 0, false}, {kTop | (kTop >> 2) | 1, 0, false}},
     {"product carries to a power of two", {~uint64_t{0}, 0, false}, {~uint64_t{0}, 0, false}},
     {"product of powers of two", {kTop, 10, false}, {kTop, -20, true}},
     {"product below 2^127", {kTop | 12345, 2, false}, {kTop | 99, 4, false}},
