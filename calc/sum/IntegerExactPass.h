@@ -151,7 +151,12 @@ constexpr double kRootMargin = 0x1p-24;
     // The correction in units of the 64-bit last place: 2^11 (sqrt(i) 2^(52-e) - d53), and its
     // nearest integer by the double unit's own rounding (|y| is far below 2^51).
     const double y = static_cast<double>(residual) * 0x1p10 / static_cast<double>(d53);
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+    // Evaluated wider than double (32-bit x86 without SSE math) the shift keeps fraction bits.
+    const double nearest = std::nearbyint(y);
+#else
     const double nearest = (y + kRoundingShift) - kRoundingShift;
+#endif
     // y - nearest is exact; a root this close to a midpoint is left (never the case for i < 2^31
     // beyond 2^-34 of a last place: EXACTPASS.md 1).
     if (!(std::fabs(y - nearest) < 0.5 - kRootMargin) || !(std::fabs(nearest) <= 0x1p11)) [[unlikely]] return false;
