@@ -67,7 +67,7 @@ void Far(benchmark::State& state, int32_t n, Input in)
 }
 
 // A block the filter took, summarised once more with the check, which counts its ways.
-void CountFilterBlock(const FilterBlockTaken& taken, WallSumShares& shares)
+void CountFilterBlock(const FilterBlockTaken& taken, PassShares& shares)
 {
     BinadeBlock block;
     FilterCheck check;
@@ -79,9 +79,9 @@ void CountFilterBlock(const FilterBlockTaken& taken, WallSumShares& shares)
 // How the passes were taken, as shares: counted in a slower run of its own (its time means nothing).
 void FarShares(benchmark::State& state, int32_t n, Input in)
 {
-    WallSumShares shares;
-    shares.countFilterBlock = CountFilterBlock;
-    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFastCounted(n, in.h, in.t, in.r, 1, kWallSumChunkPasses, shares));
+    PassShares shares;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumWallsFastCounted(n, in.h, in.t, in.r, 1, kWallSumChunkPasses, shares, CountFilterBlock));
     const double all = static_cast<double>(shares.runs + shares.filtered + shares.exact);
     state.counters["runs"] = static_cast<double>(shares.runs) / all;
     state.counters["filter"] = static_cast<double>(shares.filtered) / all;

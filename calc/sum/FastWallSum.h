@@ -13,6 +13,7 @@
 
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/ExactPassType.h"
+#include "calc/sum/PassShares.h"
 #include "calc/sum/WallSumResult.h"
 
 // The chunk length SumWalls uses: long enough that a round's synchronisation is a small share of
@@ -42,17 +43,12 @@ struct FilterBlockTaken {
     int64_t passes;
 };
 
-// How the passes of a sum were taken: by runs of equal units, by the double-precision model alone
-// (the filter's batches and single decisions, or next to a run), and by the exact or literal steps.
-struct WallSumShares {
-    int64_t runs = 0;
-    int64_t filtered = 0;
-    int64_t exact = 0;
-    // Counts the ways of a block the filter took (the benchmark's: a checked summary of it, which
-    // the program itself does not carry); without it, all its passes count as the filter's.
-    void (*countFilterBlock)(const FilterBlockTaken& block, WallSumShares& shares) = nullptr;
-};
+// Counts the ways of a block the filter took (the benchmark's: a checked summary of it, which the
+// program itself does not carry).
+using FilterBlockCounter = void (*)(const FilterBlockTaken& block, PassShares& shares);
 
-// SumWallsFast that also counts the ways, for the benchmark.
+// SumWallsFast that also counts how the passes were taken (runs, the model alone, the exact or
+// literal steps) onto shares, for the benchmark; without a counter, all the passes of the
+// filter's blocks count as the filter's.
 WallSum SumWallsFastCounted(int32_t n, double h, double t, double r, int threads, int64_t chunkPasses,
-                            WallSumShares& shares);
+                            PassShares& shares, FilterBlockCounter countFilterBlock = nullptr);

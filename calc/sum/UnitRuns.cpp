@@ -508,11 +508,7 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
     const int64_t passes = Sum<WalkMode::kToLimit>(terms, first, last, high - 3 - m + parity, growth, taken, nullptr);
     assert(passes >= 0 && growth.Even() >= parity && (passes == 0 || m + growth.Even() - parity <= high - 3));
     m += growth.Even() - parity;
-    if (shares != nullptr) {
-        shares->runs += taken.runs;
-        shares->filtered += taken.filtered;
-        shares->exact += taken.exact;
-    }
+    if (shares != nullptr) *shares += taken;
     return passes;
 }
 

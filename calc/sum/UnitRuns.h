@@ -22,6 +22,7 @@
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"
 #include "calc/sum/ChangePoints.h"
+#include "calc/sum/PassShares.h"
 #include "calc/sum/TermFilter.h"
 
 // Everything a stretch of one binade needs: the exact steps for the passes inside the band, the
@@ -45,13 +46,6 @@ RunTerms<X> MakeRunTerms(const BinadeTerms<X>& exact, int64_t last)
 // with i, decides by a band, every term moves the sum away from zero, and no count times the
 // number of passes can wrap 64 bits.
 bool RunsCover(const TermModel& model, const TermBand& band, int64_t first, int64_t last);
-
-// How many passes were decided by runs, one by one by the model, and by the exact term.
-struct PassShares {
-    int64_t runs = 0;
-    int64_t filtered = 0;
-    int64_t exact = 0;
-};
 
 // For the tests: every pass a run or the model decided, against its exact steps.
 struct RunCheck {
