@@ -57,10 +57,11 @@ public:
         return (raw[9] & 0x80) != 0;
     }
 
-    // What the integer steps assume of the calling thread's unit: 64-bit precision and rounding
-    // to nearest, like the literal loop, and the invalid operation masked so that the integer
-    // store of a term too large for the binade gives the integer indefinite instead of a fault.
-    static bool UnitReady()
+    // What the integer steps assume of the calling thread's x87 control word: 64-bit precision
+    // and rounding to nearest, like the literal loop, and the invalid operation masked so that the
+    // integer store of a term too large for the binade gives the integer indefinite instead of a
+    // fault.
+    static bool ControlWordReady()
     {
         fpu_control_t cw;
         _FPU_GETCW(cw);

@@ -26,7 +26,7 @@ bool FilterExpectedFor(int32_t n, double h, double t, double r)
     const int e = std::max(std::ilogb(sum), kMinGridTop - 1074);
     if (e > 1023) return false;
     const TermModel model = MakeTermModel(MakeTermParameters(h, t, r), GridUnitExponent(e), term < 0);
-    return MakePlan(model, DoubleUnitRoundsToNearest(), n / 2, n, kMaxBandShare<X>).active;
+    return MakePlan(model, DoublesRoundToNearest(), n / 2, n, kMaxBandShare<X>).active;
 }
 
 template <class X>

@@ -11,7 +11,7 @@
 // passes therefore sums to one of two integers, for an even and an odd M at its start, and is
 // exact when every pass of it stays in the binade.
 //
-// Where the double unit rounds to nearest, a double-precision model of the term decides most
+// Where double arithmetic rounds to nearest, a double-precision model of the term decides most
 // passes' q without their exact steps (TermFilter.h); only the passes it cannot decide take them.
 
 #include <cstdint>
@@ -70,7 +70,7 @@ struct BinadeTerms {
     // units of u / 2^g comes out of the pass's last product, exactly, because a power of two does
     // not change the rounding of a product that stays far inside the extended range.
     WallPassConstants<X> scaled;
-    // Whether the thread's double unit rounds to nearest (with gradual underflow): only then may a
+    // Whether the thread's double arithmetic rounds to nearest (with gradual underflow): only then may a
     // double-precision model of the term decide a pass instead of the exact steps.
     bool doublesNearest = false;
     int shift = 11;  // g
@@ -99,9 +99,9 @@ template <class X>
 BinadeTerms<X> TermsForBinade(const WallPassConstants<X>& c, int exponent, bool negative, bool doublesNearest,
                               const TermParameters* parameters = nullptr)
 {
-    const int e = exponent - 1023;
-    // u / 2^g = 2^(e - 63); the power of two is built from its fields.
-    const X scale = X::FromBits({negative, static_cast<uint16_t>(16383 + 63 - e), uint64_t{1} << 63});
+    const int e = exponent - kDoubleBias;
+    // The term in units of u / 2^g = 2^(e - 63), of the sum's sign.
+    const X scale = ExtendedPowerOfTwo<X>(63 - e, negative);
     BinadeTerms<X> terms{{c.radius, c.thickness, c.k * scale}, doublesNearest, 63 - GridTop(e), TermModel{}, FilterPlan{}};
     if (parameters != nullptr && doublesNearest) terms.model = MakeTermModel(*parameters, GridUnitExponent(e), negative);
     return terms;
@@ -109,8 +109,8 @@ BinadeTerms<X> TermsForBinade(const WallPassConstants<X>& c, int exponent, bool 
 
 // Summarises the passes first .. first + passes - 1 in blocks of blockPasses (the last may be
 // shorter), writing ceil(passes / blockPasses) summaries to out. With the x87 register it needs
-// the unit at 64-bit precision, rounding to nearest, invalid operation masked
-// (X87Register::UnitReady). Instantiated for the x87 register, where there is one, and for the
+// the control word at 64-bit precision, rounding to nearest, invalid operation masked
+// (X87Register::ControlWordReady). Instantiated for the x87 register, where there is one, and for the
 // software type.
 template <class X>
 void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses,
@@ -118,7 +118,7 @@ void SummariseBinadeBlocks(const BinadeTerms<X>& terms, int64_t first, int64_t p
 
 // Whether the filter is expected to take most passes of a run of n, for the choice between the
 // scheme and the literal loop: planned for the second half of the passes, on the grid the sum of
-// the real terms reaches by the last, with this thread's double unit.
+// the real terms reaches by the last, with this thread's double rounding.
 template <class X>
 bool FilterExpectedFor(int32_t n, double h, double t, double r);
 

@@ -4,6 +4,7 @@
 // the tests use, which live in a file of their own so that the program does not carry them.
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -21,7 +22,7 @@ namespace block_summaries {
 
 // The filter is taken where its batches' band is expected to hold less than this share of the
 // passes: where its cost (about 0.4 ns a pass in batches, some 7 ns a band pass with the branch it
-// mispredicts) meets the exact kernel's, about 4 ns a pass with the x87 unit and ten times that
+// mispredicts) meets the exact kernel's, about 4 ns a pass with the x87 FPU and ten times that
 // with the software type (bench: 0.2 of the passes in the band cost 3.4 ns a pass against 3.8).
 template <class X>
 constexpr double kMaxBandShare = 0.75;
@@ -53,7 +54,7 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
 }
 
 // The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
-// unit's integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
+// x87 integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
 template <int kShift, class X>
 [[gnu::noinline]] void SummariseExactly(const BinadeTerms<X>& terms, int64_t first, int64_t passes,
                                         int64_t blockPasses, BinadeBlock* out)
@@ -88,10 +89,13 @@ template <int kShift, class X>
 
 // The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
 // filter compared with the pass's exact steps.
+// Every loop here counts over a fixed range: the blocks (blockPasses >= 1 passes each, the last
+// shorter), a block's batches of 16 and its passes; none waits or goes back, so each ends.
 template <bool kChecked, int kShift, class X>
 void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64_t blockPasses, BinadeBlock* out,
                FilterCheck* check)
 {
+    assert(blockPasses >= 1);
     const WallPassConstants<X> c = terms.scaled;
     const TermModel& model = terms.model;
     const int64_t last = first + passes - 1;
@@ -109,18 +113,16 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     // against the exact steps.
     const double bound = kChecked ? TermBound(model, last) : 0;
     const auto checkDeviation = [&](int64_t i) {
-        const X literal = WallTerm(X::FromInt(i), c) *
-                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
+        const X literal = WallTerm(X::FromInt(i), c) * ExtendedPowerOfTwo<X>(-terms.shift);  // in units u
         double deviation = 0;
         AddTermToSum(X::FromDouble(TermUnits(model, static_cast<double>(i))) - literal, deviation);
         check->worstShare = std::fmax(check->worstShare, std::fabs(deviation) / bound);
     };
     // The batch's value less the half-width against the literal term less it: within the
     // half-width's share for the errors (all of it but the double rounding's 2^-12).
-    const double batchBound = (plan.halfWidth - 0x1p-12) / (1 + 0x1p-48);
+    const double batchBound = (plan.halfWidth - 0x1p-12) / kUp;
     const auto checkBatch = [&](int64_t i, double low) {
-        const X literal = WallTerm(X::FromInt(i), c) *
-                          X::FromBits({false, static_cast<uint16_t>(16383 - terms.shift), uint64_t{1} << 63});
+        const X literal = WallTerm(X::FromInt(i), c) * ExtendedPowerOfTwo<X>(-terms.shift);  // in units u
         double deviation = 0;
         AddTermToSum(X::FromDouble(low) - (literal - X::FromDouble(plan.halfWidth)), deviation);
         check->worstBatchShare = std::fmax(check->worstBatchShare, std::fabs(deviation) / batchBound);

@@ -2,7 +2,8 @@
 
 #include <bit>
 
-#include "calc/sum/VectorUnits.h"
+#include "calc/sum/FloatFields.h"
+#include "calc/sum/InstructionSets.h"
 
 namespace {
 
@@ -10,35 +11,31 @@ namespace {
 // (kRoundingShift does the same for magnitudes below 2^51, negative ones too).
 constexpr double kIntegerShift = 0x1p52;
 
-// The outward rounding of the squares. Each square is ((x - d) * (1/c))^2 with x = K - edge or
-// K - 1 + edge: the rounding of x (at most 2^-53 of x, which is at most twice x - d while 2d <= K - 1),
-// of the difference, of 1/c and of the product, squared, and the square's own: at most 13 * 2^-53
-// of the square. Shrunk or grown by 2^-48 = 32 * 2^-53 (itself rounded once more), the square
-// stays on its side of the exact one.
-constexpr double kUp = 1 + 0x1p-48;
-constexpr double kDown = 1 - 0x1p-48;
-
 [[gnu::always_inline]] inline void FindChangePointsBody(const ChangePointTerms& terms, int64_t firstCount,
                                                         int64_t start, int64_t last, ChangePointBlock& out)
 {
-    const double offset = terms.offset, inverseSlope = terms.inverseSlope, edge = terms.edge;
+    // FILTER.md's symbols (§8): d the offset, 1/c the inverse slope, K the count.
+    const double d = terms.offset, inverseSlope = terms.inverseSlope, edge = terms.edge;
     const double first = static_cast<double>(firstCount);
     const double lastPass = static_cast<double>(last);
     alignas(64) double candidate[kChangeBlock + 1];
     double* limit = out.below;
     candidate[0] = static_cast<double>(start);
     for (int v = 0; v < kChangeBlock; ++v) {
-        const double count = first + v;  // exact, as every count is below 2^42
-        // Above from here: a negative root only makes the square larger, still a bound.
-        const double above = ((count - edge) - offset) * inverseSlope;
+        const double K = first + v;  // exact, as every count is below 2^42
+        // j > ((K − edge − d)/c)² certifies j above K − 1/2, §8. The square is within 13·2^-53 of
+        // the exact one while 2d <= K − 1 (§8), kUp puts it above (FloatFields.h); a negative root
+        // only makes the square larger, still sufficient.
+        const double above = ((K - edge) - d) * inverseSlope;
         const double aboveSquare = (above * above) * kUp;
-        // The first integer above it, from the nearest by the shift (a square of 2^52 or more gives
-        // a candidate beyond the last pass). Selects between constants vectorise.
+        // j: the first integer above it, from the nearest by the shift (a square of 2^52 or more
+        // gives a candidate beyond the last pass). Selects between constants vectorise.
         double pass = (aboveSquare + kIntegerShift) - kIntegerShift;  // nearest
         pass += aboveSquare < pass ? 0.0 : 1.0;
-        // Below up to here: only a positive root says anything (a negative one gives a limit no
-        // pass lies under).
-        const double below = ((count - 1 + edge) - offset) * inverseSlope;
+        // j − 1 < ((K − 1 + edge − d)/c)² certifies j − 1 below K − 1/2, §8: the square within
+        // 13·2^-53 (§8), kDown puts it below. Only a positive root says anything (a negative one
+        // gives a limit no pass lies under).
+        const double below = ((K - 1 + edge) - d) * inverseSlope;
         candidate[v + 1] = pass;
         limit[v] = (below * below) * kDown + (below > 0 ? 0.0 : -0x1p60);
     }
@@ -87,6 +84,6 @@ ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& ba
 void FindChangePoints(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,
                       ChangePointBlock& out)
 {
-    static const Finder find = ForWidestUnit<Finder>(FindPlain, FindAvx2, FindAvx512);
+    static const Finder find = ForWidestInstructionSet<Finder>(FindPlain, FindAvx2, FindAvx512);
     find(terms, firstCount, start, last, out);
 }

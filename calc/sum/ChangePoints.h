@@ -48,6 +48,6 @@ ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& ba
 
 // The change points of the counts firstCount .. firstCount + kChangeBlock - 1 (every count below
 // 2^42, firstCount at least 2 and at least twice the offset plus one: see the .cpp), after the
-// pass `start` and up to the pass `last`, in the widest vector unit the processor has.
+// pass `start` and up to the pass `last`, with the widest instruction set the processor has.
 void FindChangePoints(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,
                       ChangePointBlock& out);

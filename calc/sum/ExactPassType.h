@@ -1,6 +1,6 @@
 #pragma once
 // The type in which the fast scheme takes its exact passes for the build's extended type: the
-// bare x87 register with its hand-picked instructions where the build uses the x87 unit, else the
+// bare x87 register with its hand-picked instructions where the build uses the x87 FPU, else the
 // software type itself.
 
 #include "calc/extended/Extended.h"

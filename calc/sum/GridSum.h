@@ -3,33 +3,23 @@
 // (BinadeBlocks.h): the binade's sign and exponent, and the sum as M units in its last place.
 // The grid view is read from the double and written back to it, so that the two never differ.
 
-#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 
 #include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/FloatFields.h"
 
-// The sign and biased exponent of the binade a nonzero double lies in: for a subnormal one, the
-// binade inside the subnormal range, 2^(e) <= |s| < 2^(e+1) with e = exponent - 1023 below -1022
-// (exponent -51 .. 0), on the grid of unit 2^-1074.
+// The sign and biased exponent of the binade a nonzero double lies in (BinadeExponentOf): for a
+// subnormal one, the binade inside the subnormal range, 2^(e) <= |s| < 2^(e+1) with
+// e = exponent - 1023 below -1022 (exponent -51 .. 0), on the grid of unit 2^-1074.
 struct Binade {
     bool negative = false;
     int exponent = 0;
     friend bool operator==(const Binade&, const Binade&) = default;
 };
 
-namespace grid_sum {
-constexpr uint64_t kFraction = (uint64_t{1} << 52) - 1;
-}
-
-inline Binade BinadeOf(double s)
-{
-    const uint64_t bits = std::bit_cast<uint64_t>(s);
-    const int field = static_cast<int>((bits >> 52) & 0x7FF);
-    if (field != 0) return {(bits >> 63) != 0, field};
-    return {(bits >> 63) != 0, 12 - std::countl_zero(bits & grid_sum::kFraction)};
-}
+inline Binade BinadeOf(double s) { return {std::signbit(s), BinadeExponentOf(s)}; }
 
 // Whether a sum's binade is one the block summaries take: a finite nonzero double, and in the
 // subnormal range one of at least 2^kMinGridTop units.
@@ -39,7 +29,7 @@ inline bool OnGrid(double s) { return std::isfinite(s) && s != 0 && BinadeOf(s).
 inline int TopOf(Binade binade) { return binade.exponent >= 1 ? 52 : binade.exponent + 51; }
 
 // The exponent of the grid's unit.
-inline int UnitExponentOf(Binade binade) { return GridUnitExponent(binade.exponent - 1023); }
+inline int UnitExponentOf(Binade binade) { return GridUnitExponent(binade.exponent - kDoubleBias); }
 
 class RunningSum {
 public:
@@ -52,22 +42,14 @@ public:
     bool In(const Binade& binade) const { return OnGrid() && BinadeOf(value_) == binade; }
 
     // M: the sum in units in its last place, 2^p <= M < 2^(p+1) on its grid.
-    int64_t Units() const
-    {
-        const uint64_t bits = std::bit_cast<uint64_t>(value_);
-        const uint64_t hidden = (bits & ~(uint64_t{1} << 63)) > grid_sum::kFraction ? grid_sum::kFraction + 1 : 0;
-        return static_cast<int64_t>((bits & grid_sum::kFraction) | hidden);
-    }
+    int64_t Units() const { return static_cast<int64_t>(SignificandOf(value_)); }
 
     // M units of the binade's grid, M inside the binade. Built from the fields: the unit itself
     // may be subnormal, M * u is not the way.
     void SetUnits(const Binade& binade, int64_t m)
     {
         assert(m >= int64_t{1} << TopOf(binade) && m < int64_t{2} << TopOf(binade));
-        const uint64_t field = binade.exponent >= 1 ? static_cast<uint64_t>(binade.exponent) : 0;
-        const uint64_t bits =
-            (uint64_t{binade.negative} << 63) | (field << 52) | (static_cast<uint64_t>(m) & grid_sum::kFraction);
-        value_ = std::bit_cast<double>(bits);
+        value_ = FromFields({binade.negative, binade.exponent >= 1 ? binade.exponent : 0, static_cast<uint64_t>(m)});
     }
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 // The pass numbers i = first, first + 1, ... as values of an extended type, for the loops that
 // take one pass after another. The x87 register counts in itself, exactly far beyond 2^31, so
-// that the number never leaves the unit; other types convert each one.
+// that the number never leaves the x87 registers; other types convert each one.
 
 #include <cstdint>
 

@@ -4,15 +4,10 @@
 #include <cstring>
 #include <limits>
 
-#include "calc/sum/VectorUnits.h"
+#include "calc/sum/FloatFields.h"
+#include "calc/sum/InstructionSets.h"
 
 namespace {
-
-// The bound's own arithmetic rounded up: a few double operations on nonnegative values, each
-// rounding by at most 2^-53 of its result, stay below the exact value times this.
-constexpr double kUp = 1 + 0x1p-48;
-
-double HalfUlpDouble(double x) { return x > 0 ? std::ldexp(1.0, std::ilogb(x) - 53) : 0; }
 
 // Four lanes in every version: the baseline splits them in two, the wider units take them whole.
 typedef double Lanes __attribute__((vector_size(32)));
@@ -87,37 +82,37 @@ constexpr DecideBatchesVersion DecideBatchesAvx2 = DecideBatchesPlain;
 
 }  // namespace
 
-// w = 2^-12 + TermBound(last) + the expansion's coefficients, truncation (32 |c| first^(-5/2)) and
-// roundings, all rounded up: FILTER.md, 4.
+// w = 2^-12 + the bound on |low − (τ − w)| of §4, rounded up (kUp), in FILTER.md's symbols: f the
+// first pass, x a batch's middle, |j| <= 8, c the slope, I the largest increment, Y the largest
+// |y0| plus 1.
 double BatchHalfWidth(const TermModel& model, int64_t first, int64_t last)
 {
     constexpr double kNothing = std::numeric_limits<double>::infinity();
-    const double bound = TermBound(model, last);
+    const double bound = TermBound(model, last);  // the model and the literal steps, §2 and §3
     if (first < kTermBatch || last < first || !(bound < 0.5)) return kNothing;
-    // Every batch's middle x has x - 8 >= first; the expansion's terms shrink as x grows.
-    const double slope = std::fabs(model.slope);
-    const double inverse = kUp / std::sqrt(static_cast<double>(first));  // >= 1/sqrt(x - 8)
-    const double inverse3 = inverse * inverse * inverse * kUp;
-    const double j = kTermBatch / 2;  // |j| <= 8
-    // The expansion's increments j*d1 + j^2*d2 at most this large, and their coefficients' errors:
-    // d1 and d2 are a few roundings (2^-49 of them at most) from slope / (2 sqrt x) and
-    // slope / (8 x sqrt x), and slope is slopeError from the exact 2kRt/u.
-    const double increments = (j * 0.5 * slope * inverse + j * j * 0.125 * slope * inverse3) * kUp;
-    const double coefficients =
-        (increments * 0x1p-49 + (j * 0.5 * inverse + j * j * 0.125 * inverse3) * model.slopeError) * kUp;
-    // The expansion stops before the term j^3 / (16 xi^(5/2)), xi >= x - 8 >= first.
-    const double truncation = (slope + model.slopeError) * (j * j * j / 16) * (inverse3 * inverse * inverse) * kUp;
-    // The roundings of y -+ w, of the increment (products and sum, 3 * 2^-53 of it at most) and of
-    // the increment's addition; y stays below the model's largest value.
-    const double largest = (slope * std::sqrt(static_cast<double>(last)) * kUp + std::fabs(model.offset)) * kUp + 1;
-    const double evaluation = HalfUlpDouble(largest) + increments * 0x1p-51 + HalfUlpDouble((largest + increments) * kUp);
-    const double width = (bound + coefficients + truncation + evaluation + 0x1p-12) * kUp + 0x1p-1000;
+    // Every batch's middle x has x − 8 >= f; the expansion's terms shrink as x grows.
+    const double c = std::fabs(model.slope);
+    const double inverse = kUp / std::sqrt(static_cast<double>(first));  // >= f^(-1/2) >= x^(-1/2)
+    const double inverse3 = inverse * inverse * inverse * kUp;           // >= f^(-3/2)
+    const double j = kTermBatch / 2;
+    // I = 8|d1| + 64|d2| >= |j·d1 + j²·d2|, d1 = c/(2√x), d2 = −c/(8x^(3/2)) at their largest, x = f, §4
+    const double I = (j * 0.5 * c * inverse + j * j * 0.125 * c * inverse3) * kUp;
+    // d1 and d2: 2^-49·I + (8/(2√f) + 64/(8f^(3/2)))·|c − c*|, their roundings (9·2^-53 < 2^-49 of
+    // them) and the slope's own error, §4
+    const double coefficients = (I * 0x1p-49 + (j * 0.5 * inverse + j * j * 0.125 * inverse3) * model.slopeError) * kUp;
+    // the truncation: 32·(|c| + |c − c*|)·f^(-5/2), from |ρ| <= |j|³/(16ξ^(5/2)), ξ >= x − 8 >= f, §4
+    const double truncation = (c + model.slopeError) * (j * j * j / 16) * (inverse3 * inverse * inverse) * kUp;
+    // y0 ∓ w, the increment and the sum: h₅₃(Y) + 2^-51·I + h₅₃(Y + I), the increment's products and
+    // sum rounding by 3·2^-53 of it at most, §4
+    const double Y = (c * std::sqrt(static_cast<double>(last)) * kUp + std::fabs(model.offset)) * kUp + 1;
+    const double evaluation = HalfUlpDouble(Y) + I * 0x1p-51 + HalfUlpDouble((Y + I) * kUp);
+    const double width = (bound + coefficients + truncation + evaluation + 0x1p-12) * kUp + 0x1p-1000;  // w, §4
     return width < 0.5 ? width : kNothing;
 }
 
 void DecideBatches(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
     static const DecideBatchesVersion version =
-        ForWidestUnit<DecideBatchesVersion>(DecideBatchesPlain, DecideBatchesAvx2, DecideBatchesAvx2);
+        ForWidestInstructionSet<DecideBatchesVersion>(DecideBatchesPlain, DecideBatchesAvx2, DecideBatchesAvx2);
     version(model, halfWidth, first, batches, out);
 }

@@ -2,8 +2,8 @@
 // The filter's fast evaluation: passes in batches of 16, each pass's term / u taken from a
 // second-order expansion of the model around its batch's middle (one square root per batch, not
 // per pass), every pass's decision a comparison of two roundings to an integer. Vectorised, in
-// versions for the wider vector units (VectorUnits.h). The derivation of the half-width is in
-// FILTER.md.
+// versions for the wider instruction sets (InstructionSets.h). The derivation of the half-width
+// is in FILTER.md.
 
 #include <cmath>
 #include <cstdint>

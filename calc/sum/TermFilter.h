@@ -9,11 +9,11 @@
 // nearest integer is the literal pass's. Only the passes inside that band need the literal
 // steps. The derivation is in FILTER.md beside this file.
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "calc/extended/ExtendedBits.h"
+#include "calc/sum/FloatFields.h"
 
 // The model of one pass's term for one grid and parameter set: in units u, pointing the way of
 // the sum's sign (positive when the term moves the sum away from zero),
@@ -80,14 +80,8 @@ TermBand BandFor(double bound);
 // The share of passes the band is expected to hold (its width, for evenly spread fractions).
 inline double BandShare(const TermBand& band) { return band.edge > 0 ? 1 - 2 * band.edge : 1; }
 
-// Added to a value below 2^51 in magnitude, rounds it to an integer (nearest, ties to even, the
-// double unit rounding to nearest) and leaves that integer in the low bits:
-// bits(y + kRoundingShift) = bits(kRoundingShift) + round(y).
-constexpr double kRoundingShift = 0x1.8p52;
-constexpr uint64_t kRoundingShiftBits = std::bit_cast<uint64_t>(kRoundingShift);
-
-// y's nearest integer, ties to even, exactly, for |y| < 2^51. Written so that the compiler
-// vectorises it: no library call, no conversion.
+// y's nearest integer, ties to even, exactly, for |y| < 2^51 (by kRoundingShift, FloatFields.h).
+// Written so that the compiler vectorises it: no library call, no conversion.
 inline double NearestUnits(double y) { return (y + kRoundingShift) - kRoundingShift; }
 
 // Whether the band decides y, whose nearest integer is `nearest`. The difference is exact.

@@ -1,7 +1,7 @@
 #pragma once
 // What a thread's arithmetic allows the fast sum: the exact steps at all (with the x87 register,
-// the unit's control word; the software type needs nothing), and double-precision shortcuts (the
-// double unit rounding to nearest, with gradual underflow). Each thread reads its own once.
+// its control word; the software type needs nothing), and double-precision shortcuts (double
+// arithmetic rounding to nearest, with gradual underflow). Each thread reads its own once.
 
 #include "base/NumericEnvironment.h"
 #include "calc/extended/X87Instructions.h"
@@ -21,12 +21,12 @@ bool ExactStepsReady()
 template <>
 inline bool ExactStepsReady<X87Register>()
 {
-    return X87Register::UnitReady();
+    return X87Register::ControlWordReady();
 }
 #endif
 
 template <class X>
 ThreadArithmetic ThisThreadsArithmetic()
 {
-    return {ExactStepsReady<X>(), DoubleUnitRoundsToNearest()};
+    return {ExactStepsReady<X>(), DoublesRoundToNearest()};
 }

@@ -7,18 +7,10 @@
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
+#include "calc/sum/FloatFields.h"
 #include "calc/sum/IntegerExactPass.h"
 
 namespace {
-
-// The last integer below x, kept within low .. high.
-inline int64_t LastBelow(double x, int64_t low, int64_t high)
-{
-    if (!(x > static_cast<double>(low))) return low;
-    if (!(x <= static_cast<double>(high))) return high;
-    const double nearest = NearestUnits(x);  // x < 2^31 here
-    return std::clamp<int64_t>(static_cast<int64_t>(nearest) - (nearest < x ? 0 : 1), low, high);
-}
 
 // How a walk takes its passes: to a limit, each pass's growth known as it is taken; for a
 // summary, far from any limit, the exact passes gathered and taken a few at a time (their square

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "calc/sum/FloatFields.h"
 #include "calc/sum/PassNumbers.h"
 #include "calc/sum/WallPass.h"
 
@@ -14,11 +15,11 @@
 // subnormal; the tie goes to the even zero), that is when T * 2^1074 rounds to the integer 0; the
 // zero then has T's sign, and +0 + -0 is +0. The power of two scales the last product exactly, so
 // the integer store tells it as in the block summaries. For +0 the sign is told by a comparison
-// (a -0 term compares equal to zero and keeps +0), which the x87 unit answers without waiting.
+// (a -0 term compares equal to zero and keeps +0), which the x87 FPU answers without waiting.
 template <class X>
 int64_t LeadingPassesKeepingZero(const WallPassConstants<X>& c, int64_t first, int64_t passes, bool sumIsNegativeZero)
 {
-    const X scale = X::FromBits({false, static_cast<uint16_t>(16383 + 1074), uint64_t{1} << 63});
+    const X scale = ExtendedPowerOfTwo<X>(1074);
     const X zero = X::FromInt(0);
     const WallPassConstants<X> scaled{c.radius, c.thickness, c.k * scale};
     PassNumbers<X> i(first);

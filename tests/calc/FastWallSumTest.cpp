@@ -18,6 +18,7 @@
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/FastWallSum.h"
+#include "calc/sum/FloatFields.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
 #include "calc/sum/WallSum.h"
@@ -397,12 +398,6 @@ TEST(FastWallSum, CylinderMassOnLongRuns)
     EXPECT_EQ(Outcome("3000000", "1e298", "1", "1", "1"), "EOverflow: Floating point overflow");
 }
 
-double FromFields(bool negative, int exponent, int64_t units)
-{
-    return std::bit_cast<double>((uint64_t{negative} << 63) | (static_cast<uint64_t>(exponent) << 52) |
-                                 (static_cast<uint64_t>(units) & ((uint64_t{1} << 52) - 1)));
-}
-
 // The literal passes from a given sum; false once the sum leaves the binade.
 bool LiteralStaysInBinade(double h, double t, double r, int64_t first, int64_t passes, double& sum)
 {
@@ -450,7 +445,7 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
             if (exponent < 1 || exponent > 2046) continue;
 
             const BinadeTerms<ExactPassType> terms = TermsForBinade(
-                MakeWallPassConstants<ExactPassType>(c.h, c.t, c.r), exponent, negative, DoubleUnitRoundsToNearest());
+                MakeWallPassConstants<ExactPassType>(c.h, c.t, c.r), exponent, negative, DoublesRoundToNearest());
             BinadeBlock block;
             SummariseBinadeBlocks(terms, c.first, passes, passes, &block);
 
@@ -472,10 +467,10 @@ TEST(BinadeBlocks, SummaryThatFitsIsExact)
                 ++fitted;
                 SCOPED_TRACE(::testing::Message() << "first " << c.first << " passes " << passes << " exponent "
                                                   << exponent << " start " << start);
-                double sum = FromFields(negative, exponent, start);
+                double sum = FromFields({negative, exponent, static_cast<uint64_t>(start)});
                 ASSERT_TRUE(LiteralStaysInBinade(c.h, c.t, c.r, c.first, passes, sum));
                 const int64_t end = start + block.growth[start & 1];
-                EXPECT_EQ(std::bit_cast<uint64_t>(sum), std::bit_cast<uint64_t>(FromFields(negative, exponent, end)));
+                EXPECT_EQ(std::bit_cast<uint64_t>(sum), std::bit_cast<uint64_t>(FromFields({negative, exponent, static_cast<uint64_t>(end)})));
             }
         }
     }
@@ -504,13 +499,13 @@ TEST(FastWallSum, FollowsLiteralWhenUnitIsNotAtExtendedPrecision)
 
 #if defined(__x86_64__)
 
-// Doubles may stand in for exact steps only with the double unit rounding to nearest with
+// Doubles may stand in for exact steps only with double arithmetic rounding to nearest with
 // gradual underflow. In any other state (set on the calling thread; the workers start from it)
 // the check says so and the fast sum still gives the literal bits.
-TEST(FastWallSum, FollowsLiteralWhenDoubleUnitDoesNotRoundToNearest)
+TEST(FastWallSum, FollowsLiteralWhenDoublesDoNotRoundToNearest)
 {
     const unsigned saved = _mm_getcsr();
-    ASSERT_TRUE(DoubleUnitRoundsToNearest());
+    ASSERT_TRUE(DoublesRoundToNearest());
     const Input inputs[] = {{300000, 2, 0.01, 1}, {300000, 1, 0.001, 1e8}, {300000, 1e-316, 1, 1}};
     const struct {
         const char* name;
@@ -525,7 +520,7 @@ TEST(FastWallSum, FollowsLiteralWhenDoubleUnitDoesNotRoundToNearest)
         for (const auto& mode : modes) {
             SCOPED_TRACE(mode.name);
             _mm_setcsr((saved & ~(3u << 13)) | mode.bits);
-            const bool nearest = DoubleUnitRoundsToNearest();
+            const bool nearest = DoublesRoundToNearest();
             const WallSum fast = SumWallsFast(in.n, in.h, in.t, in.r, 3, 1 << 12);
             _mm_setcsr(saved);
             EXPECT_FALSE(nearest);

@@ -46,7 +46,7 @@ void CheckStretch(const Stretch& s, FilterCheck& check)
 {
     const TermParameters parameters = MakeTermParameters(s.h, s.t, s.r);
     const BinadeTerms<X> terms = TermsForBinade(MakeWallPassConstants<X>(s.h, s.t, s.r), SumExponent(s),
-                                                s.sumFactor < 0, DoubleUnitRoundsToNearest(), &parameters);
+                                                s.sumFactor < 0, DoublesRoundToNearest(), &parameters);
     std::vector<BinadeBlock> blocks(static_cast<size_t>((s.passes + kMaxBlockPasses - 1) / kMaxBlockPasses));
     CheckBinadeBlocks(terms, s.first, s.passes, kMaxBlockPasses, blocks.data(), check);
 }

@@ -36,7 +36,7 @@ bool CheckRunStretch(const Stretch& s, RunCheck& check, PassShares& shares)
     const int64_t last = s.first + s.passes - 1;
     for (const bool negative : {false, true}) {
         const BinadeTerms<X> terms = TermsForBinade(MakeWallPassConstants<X>(s.h, s.t, s.r), SumExponent(s), negative,
-                                                    DoubleUnitRoundsToNearest(), &parameters);
+                                                    DoublesRoundToNearest(), &parameters);
         const RunTerms<X> runs = MakeRunTerms(terms, last);
         if (!RunsCover(terms.model, runs.band, s.first, last)) continue;
         BlockGrowth<0> growth(terms.shift);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "calc/extended/Extended.h"
+#include "calc/sum/FloatFields.h"
 #include "calc/sum/TermFilter.h"
 
 // The model's arithmetic is that of doubles rounded at every operation; where doubles are
@@ -31,8 +32,6 @@ std::string Describe(const Parameters& p)
     return s.str();
 }
 
-Extended PowerOfTwo(int e) { return Extended::FromBits({false, static_cast<uint16_t>(16383 + e), uint64_t{1} << 63}); }
-
 // The literal pass's term in units, in the sum's direction, as an extended value: exact, since u
 // is a power of two.
 Extended LiteralUnits(const Parameters& p, int64_t i)
@@ -40,7 +39,7 @@ Extended LiteralUnits(const Parameters& p, int64_t i)
     const Extended a = Sqrt(Extended::FromInt(i)) * Extended::FromDouble(p.r);
     const Extended b = a + Extended::FromDouble(p.t);
     const Extended term = (ExtendedPi() * Extended::FromDouble(p.h)) * (b * b - a * a);
-    const Extended units = term * PowerOfTwo(-p.unitExponent);
+    const Extended units = term * ExtendedPowerOfTwo<Extended>(-p.unitExponent);
     return p.negativeSum ? -units : units;
 }
 

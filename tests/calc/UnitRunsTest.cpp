@@ -13,6 +13,7 @@
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"
 #include "calc/sum/ExactPassType.h"
+#include "calc/sum/FloatFields.h"
 #include "calc/sum/TermFilter.h"
 #include "calc/sum/UnitRuns.h"
 #include "tests/calc/RunCheck.h"
@@ -48,12 +49,10 @@ bool Negative(const BinadeStretch& s) { return s.h * s.r * s.t < 0; }
 // The sum of M units of 2^unitExponent, of the terms' sign.
 double SumOf(const BinadeStretch& s, int64_t m)
 {
-    const uint64_t exponent = static_cast<uint64_t>(s.unitExponent + 52 + 1023);
-    return std::bit_cast<double>((uint64_t{Negative(s)} << 63) | (exponent << 52) |
-                                 (static_cast<uint64_t>(m) & (kLow - 1)));
+    return FromFields({Negative(s), s.unitExponent + 52 + kDoubleBias, static_cast<uint64_t>(m)});
 }
 
-int64_t UnitsOf(double sum) { return static_cast<int64_t>((std::bit_cast<uint64_t>(sum) & (kLow - 1)) | kLow); }
+int64_t UnitsOf(double sum) { return static_cast<int64_t>(SignificandOf(sum)); }
 
 // The literal passes of the stretch from a sum of m units: each pass's growth in units, and how
 // many of the passes were exact ties of the rounding to double. Fails once the sum leaves the

@@ -275,6 +275,21 @@ void DrawCalculations(std::vector<Question>& out)
                                         WithSeparator(texts[3], ','), WithSeparator(texts[4], ',')}));
     }
 
+    // Where the literal steps' own roundings fill the filter's band (R sqrt(i) / t from 10^6 to
+    // 10^14), so that the fast sum takes almost every pass by its exact steps, with each sign;
+    // and the t^2 term dominant.
+    const char* noisy[][3] = {
+        {"1", "1", "1e6"},       {"1", "1", "1e7"},        {"1e-3", "1e-6", "1e3"}, {"2", "3e-5", "7e3"},
+        {"1", "1e-4", "1e6"},    {"1", "1e-7", "1e5"},     {"-1", "1", "1e9"},      {"1", "-1", "1e10"},
+        {"1", "1", "-1e12"},     {"-1", "-1e-6", "1e8"},   {"1", "1e-10", "-1e4"},  {"7", "-3e-9", "-1e5"},
+        {"1", "1", "1e-6"},      {"1", "5", "1e-8"},       {"-2", "1e3", "1e-5"},   {"1", "-1e2", "3e-9"},
+    };
+    for (size_t k = 0; k < std::size(noisy); ++k) {
+        const std::vector<std::string> texts{k % 2 == 0 ? "70000" : "150000", noisy[k][0], "1", noisy[k][1],
+                                             noisy[k][2]};
+        out.push_back(Calculation('.', texts));
+    }
+
     InputTexts input(20261222);
     for (int i = 0; i < kCalculations; ++i) {
         std::vector<std::string> texts{input.N()};

@@ -1,8 +1,8 @@
-#include "calc/sum/VectorUnits.h"
+#include "calc/sum/InstructionSets.h"
 
 namespace {
 
-VectorUnit Detect()
+InstructionSet Detect()
 {
 #if CYLMASS_HAVE_VECTOR_VERSIONS
     // The processor's own report, which also says whether the system saves the wide registers.
@@ -10,16 +10,16 @@ VectorUnit Detect()
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
                         __builtin_cpu_supports("avx512vl");
-    if (avx512) return VectorUnit::Avx512;
-    if (avx2) return VectorUnit::Avx2;
+    if (avx512) return InstructionSet::Avx512;
+    if (avx2) return InstructionSet::Avx2;
 #endif
-    return VectorUnit::Baseline;
+    return InstructionSet::Baseline;
 }
 
 }  // namespace
 
-VectorUnit WidestVectorUnit()
+InstructionSet WidestInstructionSet()
 {
-    static const VectorUnit unit = Detect();
-    return unit;
+    static const InstructionSet widest = Detect();
+    return widest;
 }

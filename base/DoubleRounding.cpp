@@ -2,10 +2,10 @@
 
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
 
-// Doubles are evaluated in wider registers (the x87 unit of a 32-bit x86 build without SSE math)
+// Doubles are evaluated in wider registers (the x87 FPU of a 32-bit x86 build without SSE math)
 // and rounded to double only when stored: no single operation rounds to double as a model of it
 // assumes, whatever the rounding direction.
-bool DoubleUnitRoundsToNearest() { return false; }
+bool DoublesRoundToNearest() { return false; }
 
 #elif defined(__x86_64__) || (defined(__i386__) && defined(__SSE2_MATH__))
 
@@ -13,7 +13,7 @@ bool DoubleUnitRoundsToNearest() { return false; }
 
 // Doubles go through SSE, whose control register the C library's rounding query does not read on
 // this target (it reads the x87 control word).
-bool DoubleUnitRoundsToNearest()
+bool DoublesRoundToNearest()
 {
     constexpr unsigned kRounding = 3u << 13;     // 0: to nearest
     constexpr unsigned kFlushToZero = 1u << 15;  // subnormal results become zero
@@ -26,6 +26,6 @@ bool DoubleUnitRoundsToNearest()
 #include <cfenv>
 
 // Only the rounding direction: flushing to zero is off unless a program turns it on.
-bool DoubleUnitRoundsToNearest() { return std::fegetround() == FE_TONEAREST; }
+bool DoublesRoundToNearest() { return std::fegetround() == FE_TONEAREST; }
 
 #endif
