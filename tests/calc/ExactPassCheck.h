@@ -1,8 +1,9 @@
 #pragma once
-// The checking mode of the integer exact pass: every pass it takes compared with the software
-// type's exact steps and, where the build has the x87 unit, with the unit's; the passes it leaves
-// counted. Shared by the tests and the long soak.
+// The checking mode of the integer exact pass and of the lanes: every pass they take compared
+// with the software type's exact steps and, where the build has the x87 unit, with the unit's;
+// the passes they leave counted. Shared by the tests and the long soak.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/IntegerExactPass.h"
+#include "calc/sum/LaneExactPass.h"
 
 struct ExactPassCheck {
     int64_t passes = 0;
@@ -29,10 +31,13 @@ struct ExactPassCheck {
     }
 };
 
+enum class ExactPassKind { kInteger, kLanes };
+
 // The passes first .. first + count - 1 for H, t, R on the grid of the binade with this biased
-// exponent and the sum's sign (TermsForBinade).
-inline void CheckIntegerPasses(double h, double t, double r, int exponent, bool negative, int64_t first,
-                               int64_t count, ExactPassCheck& check)
+// exponent and the sum's sign (TermsForBinade), by the integer pass or the lanes (every other
+// batch of the lanes' by the gathered passes' entry, in reverse order).
+inline void CheckExactPasses(ExactPassKind kind, double h, double t, double r, int exponent, bool negative,
+                             int64_t first, int64_t count, ExactPassCheck& check)
 {
     const WallPassConstants<SoftExtended> soft =
         TermsForBinade(MakeWallPassConstants<SoftExtended>(h, t, r), exponent, negative, false).scaled;
@@ -41,12 +46,27 @@ inline void CheckIntegerPasses(double h, double t, double r, int exponent, bool 
         TermsForBinade(MakeWallPassConstants<X87Register>(h, t, r), exponent, negative, false).scaled;
 #endif
     const IntegerPassConstants c = IntegerConstantsFor(soft);
+    const LanePassConstants lanes =
+        MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true);
+    static_assert(kLanePassBatch == kIntegerPassBatch);
     std::vector<int64_t> m(static_cast<size_t>(count));
     std::vector<int> left(kIntegerPassBatch);
+    std::vector<int64_t> passes(kIntegerPassBatch);
+    std::vector<int64_t> reversed(kIntegerPassBatch);
     for (int64_t done = 0; done < count; done += kIntegerPassBatch) {
         const int len = static_cast<int>(std::min<int64_t>(kIntegerPassBatch, count - done));
         int n = len;
-        if (c.usable) {
+        if (kind == ExactPassKind::kLanes) {
+            if ((done / kIntegerPassBatch) % 2 == 0) {
+                n = LaneGridUnitsRun(lanes, first + done, len, m.data() + done, left.data());
+            } else {
+                for (int j = 0; j < len; ++j) passes[static_cast<size_t>(j)] = first + done + len - 1 - j;
+                n = LaneGridUnitsAt(lanes, passes.data(), len, reversed.data(), left.data());
+                for (int j = 0; j < len; ++j) m[static_cast<size_t>(done + j)] = reversed[static_cast<size_t>(len - 1 - j)];
+                for (int j = 0; j < n; ++j) left[static_cast<size_t>(j)] = len - 1 - left[static_cast<size_t>(j)];
+                std::reverse(left.begin(), left.begin() + n);
+            }
+        } else if (c.usable) {
             n = IntegerGridUnitsRun(c, first + done, len, m.data() + done, left.data());
         } else {
             for (int j = 0; j < len; ++j) left[static_cast<size_t>(j)] = j;
@@ -70,4 +90,16 @@ inline void CheckIntegerPasses(double h, double t, double r, int exponent, bool 
             check.extremes[1] = std::max(check.extremes[1], got);
         }
     }
+}
+
+inline void CheckIntegerPasses(double h, double t, double r, int exponent, bool negative, int64_t first,
+                               int64_t count, ExactPassCheck& check)
+{
+    CheckExactPasses(ExactPassKind::kInteger, h, t, r, exponent, negative, first, count, check);
+}
+
+inline void CheckLanePasses(double h, double t, double r, int exponent, bool negative, int64_t first, int64_t count,
+                            ExactPassCheck& check)
+{
+    CheckExactPasses(ExactPassKind::kLanes, h, t, r, exponent, negative, first, count, check);
 }

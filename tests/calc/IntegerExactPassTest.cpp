@@ -236,3 +236,41 @@ TEST(IntegerExactPass, RandomStretchesMatchTheExactSteps)
 }
 
 }  // namespace
+
+// ---- The lanes (LaneExactPass.h): the same passes, every lane they take compared.
+
+TEST(LaneExactPass, ChosenParametersMatchTheExactSteps)
+{
+    ExactPassCheck total;
+    for (const Parameters& p : kParameters) {
+        for (int exponent : {1023 - 60, 1023, 1023 + 40, 1023 + 300, -10}) {
+            for (bool negative : {false, true}) {
+                ExactPassCheck check;
+                CheckLanePasses(p.h, p.t, p.r, exponent, negative, p.first, p.count, check);
+                EXPECT_EQ(check.mismatches, 0) << p.what << " exponent " << exponent << " first mismatch at "
+                                               << check.firstMismatch;
+                total.Add(check);
+            }
+        }
+    }
+    if (LanePassAvailable()) {
+        EXPECT_LT(total.left, total.passes / 2);
+    }
+}
+
+TEST(LaneExactPass, RandomStretchesMatchTheExactSteps)
+{
+    std::mt19937_64 rng(20261225);
+    ExactPassCheck total;
+    for (int k = 0; k < 400; ++k) {
+        const Stretch s = RandomStretch(rng, 2000);
+        ExactPassCheck check;
+        CheckLanePasses(s.h, s.t, s.r, SumExponent(s), s.sumFactor < 0, s.first, s.passes, check);
+        EXPECT_EQ(check.mismatches, 0) << Describe(s) << " first mismatch at " << check.firstMismatch;
+        if (::testing::Test::HasFailure()) return;
+        total.Add(check);
+    }
+    if (LanePassAvailable()) {
+        EXPECT_LT(total.left, total.passes / 4);
+    }
+}

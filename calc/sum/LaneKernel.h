@@ -1,0 +1,237 @@
+#pragma once
+// The lanes' exact pass, written once over a lane type L (LaneExactPass.h; LANEPASS.md derives
+// each step). Included only by the files that instantiate it, after <cstdint> and
+// LaneExactPass.h: an x86 one inside a target region, where every function defined here is
+// compiled for that instruction set.
+//
+// L gives D (kWidth doubles, also used as lane masks: all bits set or none) and Set, Bits (a bit
+// pattern in every lane), Add, Sub, Mul, Div, Sqrt, Fma (a*b + c), Fms (a*b - c), Fnma (c - a*b),
+// And, Or, Abs, Max (the second operand where either is not a number), IntAdd, IntSub, ShiftLeft12
+// (64-bit integers on the bits), IntGreater (signed 64-bit), Less, NotLess, Equal (masks), Select (mask ? a : b),
+// LoadPasses (64-bit integers 0 .. 2^52 - 1 as doubles), StoreBits, Mask (lane j's mask in bit j).
+
+namespace lane_pass {
+
+constexpr uint64_t kExponentBits = 0x7FF0000000000000;
+constexpr uint64_t kFractionBits = 0x000FFFFFFFFFFFFF;
+constexpr double kShift = 0x1.8p52;  // (y + kShift) - kShift rounds |y| < 2^51 to an integer, ties to even
+constexpr uint64_t kShiftBits = 0x4338000000000000;
+// A step's value is taken only where its high part's fraction field lies this far from both
+// ends of its binade (512 last places of a double, 2^20 units of the 64-bit grid): LANEPASS.md 2.
+constexpr uint64_t kEdge = 512;
+// A rounded step is taken only where its offset lies this far inside a rounding interval: every
+// step's error is below 2^-32 of the 64-bit unit (LANEPASS.md 3).
+constexpr double kLimit = 0.5 - 0x1p-30;
+// b's offset at most this many units (larger only where a + t cancels).
+constexpr double kMaxSumOffset = 0x1p14;
+// The lanes' integer store: terms of 2^23 .. 2^63 - 2^14 in magnitude (below, a term's rest on
+// the grid could need more than a double; above, its nearest integer could reach 2^63), and the
+// indefinite from 2^63.
+constexpr double kLeastStored = 0x1p23;
+constexpr double kBeyondStored = 0x1p63 - 0x1p14;
+constexpr double kIndefinite = 0x1p63;
+constexpr double kNothingStored = 0.25;  // |T| < 1/2: m = 0
+constexpr double kHighShift = 0x1.8p64;  // (y + kHighShift) - kHighShift: y to a multiple of 2^12, |y| < 2^63
+
+// What the steps found against taking the lanes: the largest offset of an inexact step from the
+// integers (must stay below kLimit), and the lanes a step's value left out (all bits set).
+template <class L>
+struct Findings {
+    typename L::D worst;
+    typename L::D out;
+};
+
+// Lanes where v's fraction field lies within kEdge of its binade's ends (zeros among them).
+template <class L>
+[[gnu::always_inline]] inline typename L::D NearBinadeEdge(typename L::D v)
+{
+    const typename L::D f = L::And(L::IntSub(v, L::Bits(kEdge)), L::Bits(kFractionBits));
+    return L::IntGreater(f, L::Bits(kFractionBits - 2 * kEdge));
+}
+
+// The value vh + vl (vh's grid point, vl the rest, within the step's bound of the exact result)
+// rounded to 64 bits: vh stays the high part, the returned low part is k * u with u = 2^(E - 63)
+// the 64-bit unit of vh's binade 2^E and k the nearest integer to vl / u, ties to even; k's
+// distance from vl / u into `offset` (exact). vh's binade edges are recorded in `found`.
+template <class L>
+[[gnu::always_inline]] inline typename L::D RoundCore(typename L::D vh, typename L::D vl, Findings<L>& found,
+                                                      typename L::D& k, typename L::D& offset)
+{
+    using D = typename L::D;
+    const D binade = L::And(vh, L::Bits(kExponentBits));                 // 2^E
+    const D inverse = L::IntSub(L::Bits(uint64_t{2109} << 52), binade);  // 2^(63 - E) = 1 / u
+    const D shift = L::Set(kShift);
+    k = L::Sub(L::Fma(vl, inverse, shift), shift);
+    offset = L::Abs(L::Fms(vl, inverse, k));
+    found.out = L::Or(found.out, NearBinadeEdge<L>(vh));
+    const D unit = L::IntSub(binade, L::Bits(uint64_t{63} << 52));  // 2^(E - 63)
+    return L::Mul(k, unit);
+}
+
+// A rounded step: its offset counted against kLimit.
+template <class L>
+[[gnu::always_inline]] inline typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
+{
+    typename L::D k, offset;
+    const typename L::D low = RoundCore<L>(vh, vl, found, k, offset);
+    found.worst = L::Max(found.worst, offset);
+    return low;
+}
+
+// A step exact in the lanes `exact` (vh + vl is its result): there an exact tie is rounded to
+// even like any other offset, elsewhere the offset is counted.
+template <class L>
+[[gnu::always_inline]] inline typename L::D RoundExactWhere(typename L::D vh, typename L::D vl, Findings<L>& found,
+                                                            typename L::D exact)
+{
+    typename L::D k, offset;
+    const typename L::D low = RoundCore<L>(vh, vl, found, k, offset);
+    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), offset));
+    return low;
+}
+
+// Error-free sum: s + e = a + b exactly.
+template <class L>
+[[gnu::always_inline]] inline void TwoSum(typename L::D a, typename L::D b, typename L::D& s, typename L::D& e)
+{
+    s = L::Add(a, b);
+    const typename L::D bb = L::Sub(s, a);
+    e = L::Add(L::Sub(a, L::Sub(s, bb)), L::Sub(b, bb));
+}
+
+// Error-free difference: s + e = a - b exactly.
+template <class L>
+[[gnu::always_inline]] inline void TwoDifference(typename L::D a, typename L::D b, typename L::D& s,
+                                                 typename L::D& e)
+{
+    s = L::Sub(a, b);
+    const typename L::D bb = L::Sub(s, a);
+    e = L::Sub(L::Sub(a, L::Sub(s, bb)), L::Add(b, bb));
+}
+
+// The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
+// returned mask marks the lanes left.
+template <class L>
+[[gnu::always_inline]] inline typename L::D Lanes(const LanePassConstants& c, typename L::D x, typename L::D& mBits)
+{
+    using D = typename L::D;
+    Findings<L> found{L::Set(0), L::Set(0)};
+
+    // s = sqrt(i): d the double root, i - d^2 exact by one fused operation, the correction
+    // (i - d^2) / (2d) within 2^-42 of the unit (LANEPASS.md 3.1).
+    const D d = L::Sqrt(x);
+    const D zero = L::Set(0);
+    const D residual = L::Fnma(d, d, x);
+    const D sl = Round<L>(d, L::Div(residual, L::Add(d, d)), found);
+
+    // a = s R: the product's error exact, the low part's product rounded once: exact where R has
+    // at most 41 significant bits or s's low part is zero (LANEPASS.md 3.2).
+    const D radius = L::Set(c.radius);
+    const D ap = L::Mul(d, radius);
+    const D aExact = L::Or(L::Bits(c.shortRadius ? ~uint64_t{0} : 0), L::Equal(sl, zero));
+    const D al = RoundExactWhere<L>(ap, L::Fma(sl, radius, L::Fms(d, radius, ap)), found, aExact);
+
+    // b = a + t: the high parts' sum exact, the low parts' sum exact where it has no error.
+    D bs, be, bRest, bError;
+    TwoSum<L>(ap, L::Set(c.thickness), bs, be);
+    TwoSum<L>(be, al, bRest, bError);
+    D bUnits, bOffset;
+    const D bl = RoundCore<L>(bs, bRest, found, bUnits, bOffset);
+    found.worst = L::Max(found.worst, L::Select(L::Equal(bError, zero), zero, bOffset));
+    found.out = L::Or(found.out, L::NotLess(L::Abs(bUnits), L::Set(kMaxSumOffset)));
+
+    // The squares: the high square's error exact, the cross term 2 h l rounded once, l^2 below
+    // the bound; exact where l is zero.
+    const D op = L::Mul(bs, bs);
+    const D ol = RoundExactWhere<L>(op, L::Fma(L::Add(bs, bs), bl, L::Fms(bs, bs, op)), found, L::Equal(bl, zero));
+    const D ip = L::Mul(ap, ap);
+    const D il = RoundExactWhere<L>(ip, L::Fma(L::Add(ap, ap), al, L::Fms(ap, ap, ip)), found, L::Equal(al, zero));
+
+    // diff = outer - inner: exact where the squares are within a factor of two of each other
+    // (both differences then have no error), else rounded once.
+    D ds, de, ws, we;
+    TwoDifference<L>(op, ip, ds, de);
+    TwoDifference<L>(ol, il, ws, we);
+    const D exact = L::And(L::Equal(de, zero), L::Equal(we, zero));
+    D dh, dlRest;
+    TwoSum<L>(ds, L::Add(de, ws), dh, dlRest);
+    const D dl = RoundExactWhere<L>(dh, dlRest, found, exact);
+
+    // term = k diff, with k = kHigh + kLow (scaled by 2^kExponent below).
+    const D kh = L::Set(c.kHigh);
+    const D tp = L::Mul(kh, dh);
+    const D tl = Round<L>(tp, L::Fma(kh, dl, L::Fma(L::Set(c.kLow), dh, L::Fms(kh, dh, tp))), found);
+
+    // The integer store: T 2^S = A + B exactly; A = H + r with H = A rounded to a multiple of
+    // 2^12 (even) and r exact, z = r + B exact for |A| >= 2^23; then m = H + RNE(z)
+    // (LANEPASS.md 3.7).
+    const D scale = L::Set(c.kScale);
+    const D a = L::Mul(tp, scale);
+    const D b = L::Mul(tl, scale);
+    const D magnitude = L::Abs(a);
+    const D indefinite = L::NotLess(magnitude, L::Set(kIndefinite));
+    const D nothing = L::Less(magnitude, L::Set(kNothingStored));
+    const D unstored = L::Or(L::And(L::Less(magnitude, L::Set(kLeastStored)), L::NotLess(magnitude, L::Set(kNothingStored))),
+                             L::And(L::NotLess(magnitude, L::Set(kBeyondStored)), L::Less(magnitude, L::Set(kIndefinite))));
+    const D highShift = L::Set(kHighShift);
+    const D high = L::Sub(L::Add(a, highShift), highShift);
+    const D z = L::Add(L::Sub(a, high), b);
+    const D shift = L::Set(kShift);
+    const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
+    const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
+    mBits = L::Select(indefinite, L::Bits(uint64_t{1} << 63), L::Select(nothing, zero, L::IntAdd(highBits, lowBits)));
+
+    return L::Or(L::Or(found.out, unstored), L::NotLess(found.worst, L::Set(kLimit)));
+}
+
+// Pass numbers the square root's steps cover, 1 .. 2^52 - 1 (LANEPASS.md 3.1); the others are
+// taken as 1 and left.
+template <int kWidth, class Number>
+[[gnu::always_inline]] inline unsigned TakePasses(Number number, int from, int count, int64_t* passes)
+{
+    unsigned out = 0;
+    for (int j = 0; j < kWidth; ++j) {
+        const int64_t i = number(std::min(from + j, count - 1));
+        const bool covered = i >= 1 && i < (int64_t{1} << 52);
+        passes[j] = covered ? i : 1;
+        out |= static_cast<unsigned>(!covered) << j;
+    }
+    return out;
+}
+
+// Passes number(0) .. number(count - 1).
+template <class L, class Number>
+[[gnu::always_inline]] inline int Passes(const LanePassConstants& c, Number number, int count, int64_t* m, int* left)
+{
+    constexpr int kWidth = L::kWidth;
+    int n = 0;
+    int done = 0;
+    for (; done + kWidth <= count; done += kWidth) {
+        int64_t passes[kWidth];
+        const unsigned uncovered = TakePasses<kWidth>(number, done, count, passes);
+        typename L::D bits;
+        const unsigned out = L::Mask(Lanes<L>(c, L::LoadPasses(passes), bits)) | uncovered;
+        L::StoreBits(m + done, bits);
+        if (out != 0) [[unlikely]] {
+            for (int j = 0; j < kWidth; ++j) {
+                if ((out >> j) & 1) left[n++] = done + j;
+            }
+        }
+    }
+    if (done < count) {
+        // The last few in a full set of lanes, the spare lanes repeating the last pass.
+        int64_t passes[kWidth];
+        int64_t spare[kWidth];
+        const unsigned uncovered = TakePasses<kWidth>(number, done, count, passes);
+        typename L::D bits;
+        const unsigned out = L::Mask(Lanes<L>(c, L::LoadPasses(passes), bits)) | uncovered;
+        L::StoreBits(spare, bits);
+        for (int j = 0; done + j < count; ++j) {
+            m[done + j] = spare[j];
+            if ((out >> j) & 1) left[n++] = done + j;
+        }
+    }
+    return n;
+}
+
+}  // namespace lane_pass
