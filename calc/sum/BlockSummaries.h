@@ -14,7 +14,7 @@
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"
-#include "calc/sum/IntegerExactPass.h"
+#include "calc/sum/ExactPassWays.h"
 #include "calc/sum/PassNumbers.h"
 #include "calc/sum/TermBatches.h"
 
@@ -60,15 +60,15 @@ template <int kShift, class X>
                                         int64_t blockPasses, BinadeBlock* out)
 {
     const WallPassConstants<X> c = terms.scaled;
-    if constexpr (kIntegerPassPays<X>) {
-        const IntegerPassConstants integer = IntegerConstantsFor(c);
+    if constexpr (kExactWaysPay<X>) {
+        const ExactPassWays ways = ExactWaysFor(c, terms.doublesNearest);
         int64_t m[kIntegerPassBatch];
         for (int64_t done = 0; done < passes; done += blockPasses) {
             const int64_t len = std::min(blockPasses, passes - done);
             BlockGrowth<kShift> growth(terms.shift);
             for (int64_t j = 0; j < len; j += kIntegerPassBatch) {
                 const int64_t part = std::min<int64_t>(kIntegerPassBatch, len - j);
-                GridUnitsRun(c, integer, first + done + j, part, m);
+                GridUnitsRun(c, ways, first + done + j, part, m);
                 for (int64_t k = 0; k < part; ++k) growth.AddExact(m[k]);
             }
             *out++ = growth.Summary();
@@ -103,10 +103,10 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                                 ? terms.plan
                                 : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
     // The sum's exact passes (by the integer pass where it pays), and the check's.
-    IntegerPassConstants integer;
-    if constexpr (kIntegerPassPays<X>) integer = IntegerConstantsFor(c);
+    ExactPassWays ways;
+    if constexpr (kExactWaysPay<X>) ways = ExactWaysFor(c, terms.doublesNearest);
     const auto exactM = [&](int64_t i) {
-        if constexpr (kIntegerPassPays<X>) return GridUnitsOne(c, integer, i);
+        if constexpr (kExactWaysPay<X>) return GridUnitsOne(c, ways, i);
         return ExactGridUnits(c, i);
     };
     // With the check: the model's distance to the literal term against its bound, and a decision

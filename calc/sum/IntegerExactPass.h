@@ -264,49 +264,6 @@ template <>
 constexpr bool kIntegerPassPays<X87Register> = false;
 #endif
 
-// The longest stretch the callers below take at once.
+
+// The longest stretch the batch entries above are given at once by their callers.
 constexpr int kIntegerPassBatch = 256;
-
-// Passes first .. first + count - 1 by the integer pass, those it leaves by the extended type's
-// exact steps. Returns how many it left.
-template <class X>
-int64_t GridUnitsRun(const WallPassConstants<X>& scaled, const IntegerPassConstants& c, int64_t first, int64_t count,
-                     int64_t* m)
-{
-    if (!c.usable) {
-        for (int64_t j = 0; j < count; ++j) m[j] = ExactGridUnits(scaled, first + j);
-        return count;
-    }
-    int64_t leftTotal = 0;
-    int left[kIntegerPassBatch];
-    for (int64_t done = 0; done < count; done += kIntegerPassBatch) {
-        const int len = static_cast<int>(std::min<int64_t>(kIntegerPassBatch, count - done));
-        const int n = IntegerGridUnitsRun(c, first + done, len, m + done, left);
-        for (int j = 0; j < n; ++j) m[done + left[j]] = ExactGridUnits(scaled, first + done + left[j]);
-        leftTotal += n;
-    }
-    return leftTotal;
-}
-
-// The passes passes[0 .. count - 1] (count <= kIntegerPassBatch) the same way.
-template <class X>
-void GridUnitsAt(const WallPassConstants<X>& scaled, const IntegerPassConstants& c, const int64_t* passes, int count,
-                 int64_t* m)
-{
-    int left[kIntegerPassBatch];
-    const int n = c.usable ? IntegerGridUnitsAt(c, passes, count, m, left) : 0;
-    if (!c.usable) {
-        for (int j = 0; j < count; ++j) m[j] = ExactGridUnits(scaled, passes[j]);
-    }
-    for (int j = 0; j < n; ++j) m[left[j]] = ExactGridUnits(scaled, passes[left[j]]);
-}
-
-// One pass, by the integer pass where it takes it.
-template <class X>
-[[gnu::always_inline]] inline int64_t GridUnitsOne(const WallPassConstants<X>& scaled, const IntegerPassConstants& c,
-                                                   int64_t i)
-{
-    int64_t m;
-    if (c.usable && IntegerGridUnits(c, i, m)) [[likely]] return m;
-    return ExactGridUnits(scaled, i);
-}

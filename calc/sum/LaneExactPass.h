@@ -24,6 +24,7 @@ struct LanePassConstants {
     double kLow = 0;    // its last 11 bits, below 2^-52
     double kScale = 0;  // 2^kExponent, the exponent clamped to +-1000 (LANEPASS.md 3.7)
     bool shortRadius = false;  // R has at most 41 significant bits: s R exact in the lanes
+    bool sterbenz = false;     // |t| <= |R|/4: the squares within a factor of two of each other
     // R and t doubles of moderate exponent, k's exponent moderate, doubles rounding to nearest
     // (LANEPASS.md 4); else every pass is left.
     bool usable = false;

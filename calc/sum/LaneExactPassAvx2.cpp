@@ -65,6 +65,7 @@ struct Avx2Lanes {
         const D biased = _mm256_castsi256_pd(_mm256_or_si256(i, _mm256_castpd_si256(_mm256_set1_pd(0x1p52))));
         return _mm256_sub_pd(biased, _mm256_set1_pd(0x1p52));
     }
+    static D Iota() { return _mm256_setr_pd(0, 1, 2, 3); }
     static void StoreBits(int64_t* out, D bits) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castpd_si256(bits)); }
     static unsigned Mask(D mask) { return static_cast<unsigned>(_mm256_movemask_pd(mask)); }
 };
@@ -75,12 +76,12 @@ struct Avx2Lanes {
 
 int LaneRunAvx2(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
 {
-    return lane_pass::Passes<Avx2Lanes>(c, [first](int j) { return first + j; }, count, m, left);
+    return lane_pass::RunOf<lane_pass::Twice<Avx2Lanes>>(c, first, count, m, left);
 }
 
 int LaneAtAvx2(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
 {
-    return lane_pass::Passes<Avx2Lanes>(c, [passes](int j) { return passes[j]; }, count, m, left);
+    return lane_pass::AtOf<lane_pass::Twice<Avx2Lanes>>(c, passes, count, m, left);
 }
 
 #if defined(__clang__)

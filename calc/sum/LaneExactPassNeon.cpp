@@ -48,6 +48,7 @@ struct NeonLanes {
     static D Equal(D a, D b) { return F(vceqq_f64(a, b)); }
     static D Select(D mask, D a, D b) { return vbslq_f64(U(mask), a, b); }
     static D LoadPasses(const int64_t* passes) { return vcvtq_f64_s64(vld1q_s64(passes)); }  // exact below 2^53
+    static D Iota() { return vcombine_f64(vdup_n_f64(0), vdup_n_f64(1)); }
     static void StoreBits(int64_t* out, D bits) { vst1q_s64(out, vreinterpretq_s64_f64(bits)); }
     static unsigned Mask(D mask)
     {
@@ -61,12 +62,12 @@ struct NeonLanes {
 
 int LaneRunNeon(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
 {
-    return lane_pass::Passes<NeonLanes>(c, [first](int j) { return first + j; }, count, m, left);
+    return lane_pass::RunOf<lane_pass::Twice<NeonLanes>>(c, first, count, m, left);
 }
 
 int LaneAtNeon(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
 {
-    return lane_pass::Passes<NeonLanes>(c, [passes](int j) { return passes[j]; }, count, m, left);
+    return lane_pass::AtOf<lane_pass::Twice<NeonLanes>>(c, passes, count, m, left);
 }
 
 #endif  // CYLMASS_LANES_NEON

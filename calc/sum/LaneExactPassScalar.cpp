@@ -44,6 +44,7 @@ struct ScalarLane {
     static D Equal(D a, D b) { return FromBool(a == b); }
     static D Select(D mask, D a, D b) { return U(mask) != 0 ? a : b; }
     static D LoadPasses(const int64_t* passes) { return static_cast<double>(passes[0]); }
+    static D Iota() { return 0; }
     static void StoreBits(int64_t* out, D bits) { out[0] = static_cast<int64_t>(U(bits)); }
     static unsigned Mask(D mask) { return U(mask) != 0 ? 1u : 0u; }
 };
@@ -54,12 +55,12 @@ struct ScalarLane {
 
 int LaneRunScalar(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
 {
-    return lane_pass::Passes<ScalarLane>(c, [first](int j) { return first + j; }, count, m, left);
+    return lane_pass::RunOf<lane_pass::Twice<ScalarLane>>(c, first, count, m, left);
 }
 
 int LaneAtScalar(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
 {
-    return lane_pass::Passes<ScalarLane>(c, [passes](int j) { return passes[j]; }, count, m, left);
+    return lane_pass::AtOf<lane_pass::Twice<ScalarLane>>(c, passes, count, m, left);
 }
 
 #endif  // CYLMASS_LANES_SCALAR

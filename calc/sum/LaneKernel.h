@@ -8,7 +8,8 @@
 // pattern in every lane), Add, Sub, Mul, Div, Sqrt, Fma (a*b + c), Fms (a*b - c), Fnma (c - a*b),
 // And, Or, Abs, Max (the second operand where either is not a number), IntAdd, IntSub, ShiftLeft12
 // (64-bit integers on the bits), IntGreater (signed 64-bit), Less, NotLess, Equal (masks), Select (mask ? a : b),
-// LoadPasses (64-bit integers 0 .. 2^52 - 1 as doubles), StoreBits, Mask (lane j's mask in bit j).
+// LoadPasses (64-bit integers 0 .. 2^52 - 1 as doubles), Iota (lane j: j), StoreBits, Mask (lane j's
+// mask in bit j).
 
 namespace lane_pass {
 
@@ -34,20 +35,24 @@ constexpr double kNothingStored = 0.25;  // |T| < 1/2: m = 0
 constexpr double kHighShift = 0x1.8p64;  // (y + kHighShift) - kHighShift: y to a multiple of 2^12, |y| < 2^63
 
 // What the steps found against taking the lanes: the largest offset of an inexact step from the
-// integers (must stay below kLimit), and the lanes a step's value left out (all bits set).
+// integers (must stay below kLimit), the largest distance of a step's high part into its binade
+// (below), and the lanes left out for other reasons (all bits set).
 template <class L>
 struct Findings {
     typename L::D worst;
+    typename L::D edge;
     typename L::D out;
 };
 
-// Lanes where v's fraction field lies within kEdge of its binade's ends (zeros among them).
+// v's fraction field less kEdge, modulo 2^52: at most kFractionBits - 2 kEdge where the field lies
+// kEdge or more from both ends of the binade (zeros are not). Its bits read as a double (exponent
+// field 0) order as the integers do, so the largest is kept by a double maximum.
 template <class L>
-[[gnu::always_inline]] inline typename L::D NearBinadeEdge(typename L::D v)
+[[gnu::always_inline]] inline typename L::D EdgeDistance(typename L::D v)
 {
-    const typename L::D f = L::And(L::IntSub(v, L::Bits(kEdge)), L::Bits(kFractionBits));
-    return L::IntGreater(f, L::Bits(kFractionBits - 2 * kEdge));
+    return L::And(L::IntSub(v, L::Bits(kEdge)), L::Bits(kFractionBits));
 }
+constexpr uint64_t kEdgeLimitBits = kFractionBits - 2 * kEdge + 1;  // and beyond: near an edge
 
 // The value vh + vl (vh's grid point, vl the rest, within the step's bound of the exact result)
 // rounded to 64 bits: vh stays the high part, the returned low part is k * u with u = 2^(E - 63)
@@ -63,7 +68,7 @@ template <class L>
     const D shift = L::Set(kShift);
     k = L::Sub(L::Fma(vl, inverse, shift), shift);
     offset = L::Abs(L::Fms(vl, inverse, k));
-    found.out = L::Or(found.out, NearBinadeEdge<L>(vh));
+    found.edge = L::Max(found.edge, EdgeDistance<L>(vh));
     const D unit = L::IntSub(binade, L::Bits(uint64_t{63} << 52));  // 2^(E - 63)
     return L::Mul(k, unit);
 }
@@ -76,6 +81,26 @@ template <class L>
     const typename L::D low = RoundCore<L>(vh, vl, found, k, offset);
     found.worst = L::Max(found.worst, offset);
     return low;
+}
+
+// 1 / u for v's binade 2^E: 2^(63 - E).
+template <class L>
+[[gnu::always_inline]] inline typename L::D Inverse(typename L::D v)
+{
+    return L::IntSub(L::Bits(uint64_t{2109} << 52), L::And(v, L::Bits(kExponentBits)));
+}
+
+// A step whose vh + vl is its exact result: an exact tie is rounded to even like any other offset.
+template <class L>
+[[gnu::always_inline]] inline typename L::D RoundExact(typename L::D vh, typename L::D vl, Findings<L>& found)
+{
+    using D = typename L::D;
+    const D binade = L::And(vh, L::Bits(kExponentBits));
+    const D inverse = L::IntSub(L::Bits(uint64_t{2109} << 52), binade);
+    const D shift = L::Set(kShift);
+    const D k = L::Sub(L::Fma(vl, inverse, shift), shift);
+    found.edge = L::Max(found.edge, EdgeDistance<L>(vh));
+    return L::Mul(k, L::IntSub(binade, L::Bits(uint64_t{63} << 52)));
 }
 
 // A step exact in the lanes `exact` (vh + vl is its result): there an exact tie is rounded to
@@ -111,11 +136,11 @@ template <class L>
 
 // The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
 // returned mask marks the lanes left.
-template <class L>
+template <class L, bool kSterbenz, bool kShortRadius>
 [[gnu::always_inline]] inline typename L::D Lanes(const LanePassConstants& c, typename L::D x, typename L::D& mBits)
 {
     using D = typename L::D;
-    Findings<L> found{L::Set(0), L::Set(0)};
+    Findings<L> found{L::Set(0), L::Set(0), L::Set(0)};
 
     // s = sqrt(i): d the double root, i - d^2 exact by one fused operation, the correction
     // (i - d^2) / (2d) within 2^-42 of the unit (LANEPASS.md 3.1).
@@ -124,38 +149,52 @@ template <class L>
     const D residual = L::Fnma(d, d, x);
     const D sl = Round<L>(d, L::Div(residual, L::Add(d, d)), found);
 
-    // a = s R: the product's error exact, the low part's product rounded once: exact where R has
-    // at most 41 significant bits or s's low part is zero (LANEPASS.md 3.2).
+    // a = s R: the product's error exact, the low part's product rounded once; exact where R has
+    // at most 41 significant bits (LANEPASS.md 3.2).
     const D radius = L::Set(c.radius);
     const D ap = L::Mul(d, radius);
-    const D aExact = L::Or(L::Bits(c.shortRadius ? ~uint64_t{0} : 0), L::Equal(sl, zero));
-    const D al = RoundExactWhere<L>(ap, L::Fma(sl, radius, L::Fms(d, radius, ap)), found, aExact);
+    const D aRest = L::Fma(sl, radius, L::Fms(d, radius, ap));
+    const D al = kShortRadius ? RoundExact<L>(ap, aRest, found) : Round<L>(ap, aRest, found);
 
-    // b = a + t: the high parts' sum exact, the low parts' sum exact where it has no error.
+    // b = a + t: the high parts' sum exact (by the shorter form where |t| <= |R|/4 <= |a|), the
+    // low parts' sum exact where it has no error.
     D bs, be, bRest, bError;
-    TwoSum<L>(ap, L::Set(c.thickness), bs, be);
+    const D thickness = L::Set(c.thickness);
+    if constexpr (kSterbenz) {
+        bs = L::Add(ap, thickness);
+        be = L::Sub(thickness, L::Sub(bs, ap));
+    } else {
+        TwoSum<L>(ap, thickness, bs, be);
+    }
     TwoSum<L>(be, al, bRest, bError);
-    D bUnits, bOffset;
-    const D bl = RoundCore<L>(bs, bRest, found, bUnits, bOffset);
-    found.worst = L::Max(found.worst, L::Select(L::Equal(bError, zero), zero, bOffset));
-    found.out = L::Or(found.out, L::NotLess(L::Abs(bUnits), L::Set(kMaxSumOffset)));
+    const D bl = RoundExactWhere<L>(bs, bRest, found, L::Equal(bError, zero));
+    if constexpr (!kSterbenz) {
+        // Where a + t cancels, b's binade can lie below bs's: its rest then many units.
+        found.out = L::Or(found.out, L::NotLess(L::Abs(L::Mul(bRest, Inverse<L>(bs))), L::Set(kMaxSumOffset)));
+    }
 
     // The squares: the high square's error exact, the cross term 2 h l rounded once, l^2 below
-    // the bound; exact where l is zero.
+    // the bound.
     const D op = L::Mul(bs, bs);
-    const D ol = RoundExactWhere<L>(op, L::Fma(L::Add(bs, bs), bl, L::Fms(bs, bs, op)), found, L::Equal(bl, zero));
+    const D ol = Round<L>(op, L::Fma(L::Add(bs, bs), bl, L::Fms(bs, bs, op)), found);
     const D ip = L::Mul(ap, ap);
-    const D il = RoundExactWhere<L>(ip, L::Fma(L::Add(ap, ap), al, L::Fms(ap, ap, ip)), found, L::Equal(al, zero));
+    const D il = Round<L>(ip, L::Fma(L::Add(ap, ap), al, L::Fms(ap, ap, ip)), found);
 
-    // diff = outer - inner: exact where the squares are within a factor of two of each other
-    // (both differences then have no error), else rounded once.
-    D ds, de, ws, we;
-    TwoDifference<L>(op, ip, ds, de);
-    TwoDifference<L>(ol, il, ws, we);
-    const D exact = L::And(L::Equal(de, zero), L::Equal(we, zero));
-    D dh, dlRest;
-    TwoSum<L>(ds, L::Add(de, ws), dh, dlRest);
-    const D dl = RoundExactWhere<L>(dh, dlRest, found, exact);
+    // diff = outer - inner: where the squares are within a factor of two of each other (always
+    // for |t| <= |R|/4) both differences are exact and so is their sum; elsewhere exact where
+    // neither difference has an error, else rounded once.
+    D dh, dl;
+    if constexpr (kSterbenz) {
+        D rest;
+        TwoSum<L>(L::Sub(op, ip), L::Sub(ol, il), dh, rest);
+        dl = RoundExact<L>(dh, rest, found);
+    } else {
+        D ds, de, ws, we, rest;
+        TwoDifference<L>(op, ip, ds, de);
+        TwoDifference<L>(ol, il, ws, we);
+        TwoSum<L>(ds, L::Add(de, ws), dh, rest);
+        dl = RoundExactWhere<L>(dh, rest, found, L::And(L::Equal(de, zero), L::Equal(we, zero)));
+    }
 
     // term = k diff, with k = kHigh + kLow (scaled by 2^kExponent below).
     const D kh = L::Set(c.kHigh);
@@ -181,36 +220,109 @@ template <class L>
     const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
     mBits = L::Select(indefinite, L::Bits(uint64_t{1} << 63), L::Select(nothing, zero, L::IntAdd(highBits, lowBits)));
 
-    return L::Or(L::Or(found.out, unstored), L::NotLess(found.worst, L::Set(kLimit)));
+    return L::Or(L::Or(found.out, unstored),
+                 L::Or(L::NotLess(found.worst, L::Set(kLimit)), L::NotLess(found.edge, L::Bits(kEdgeLimitBits))));
 }
 
-// Pass numbers the square root's steps cover, 1 .. 2^52 - 1 (LANEPASS.md 3.1); the others are
-// taken as 1 and left.
-template <int kWidth, class Number>
-[[gnu::always_inline]] inline unsigned TakePasses(Number number, int from, int count, int64_t* passes)
-{
-    unsigned out = 0;
-    for (int j = 0; j < kWidth; ++j) {
-        const int64_t i = number(std::min(from + j, count - 1));
-        const bool covered = i >= 1 && i < (int64_t{1} << 52);
-        passes[j] = covered ? i : 1;
-        out |= static_cast<unsigned>(!covered) << j;
+// Two sets of L's lanes side by side, each operation on both: a pass's steps are one long chain
+// of dependent operations (the square root, the division and some hundred more), longer than
+// the processor looks ahead, so the chains of two sets overlap.
+template <class L>
+struct Twice {
+    struct D {
+        typename L::D x, y;
+    };
+    static constexpr int kWidth = 2 * L::kWidth;
+
+    static D Set(double v) { return {L::Set(v), L::Set(v)}; }
+    static D Bits(uint64_t v) { return {L::Bits(v), L::Bits(v)}; }
+#define CYLMASS_LANES_TWICE1(name) \
+    static D name(D a) { return {L::name(a.x), L::name(a.y)}; }
+#define CYLMASS_LANES_TWICE2(name) \
+    static D name(D a, D b) { return {L::name(a.x, b.x), L::name(a.y, b.y)}; }
+#define CYLMASS_LANES_TWICE3(name) \
+    static D name(D a, D b, D c) { return {L::name(a.x, b.x, c.x), L::name(a.y, b.y, c.y)}; }
+    CYLMASS_LANES_TWICE2(Add)
+    CYLMASS_LANES_TWICE2(Sub)
+    CYLMASS_LANES_TWICE2(Mul)
+    CYLMASS_LANES_TWICE2(Div)
+    CYLMASS_LANES_TWICE1(Sqrt)
+    CYLMASS_LANES_TWICE3(Fma)
+    CYLMASS_LANES_TWICE3(Fms)
+    CYLMASS_LANES_TWICE3(Fnma)
+    CYLMASS_LANES_TWICE2(And)
+    CYLMASS_LANES_TWICE2(Or)
+    CYLMASS_LANES_TWICE1(Abs)
+    CYLMASS_LANES_TWICE2(Max)
+    CYLMASS_LANES_TWICE2(IntAdd)
+    CYLMASS_LANES_TWICE2(IntSub)
+    CYLMASS_LANES_TWICE1(ShiftLeft12)
+    CYLMASS_LANES_TWICE2(IntGreater)
+    CYLMASS_LANES_TWICE2(Less)
+    CYLMASS_LANES_TWICE2(NotLess)
+    CYLMASS_LANES_TWICE2(Equal)
+    CYLMASS_LANES_TWICE3(Select)
+#undef CYLMASS_LANES_TWICE1
+#undef CYLMASS_LANES_TWICE2
+#undef CYLMASS_LANES_TWICE3
+    static D LoadPasses(const int64_t* passes) { return {L::LoadPasses(passes), L::LoadPasses(passes + L::kWidth)}; }
+    static D Iota() { return {L::Iota(), L::Add(L::Iota(), L::Set(L::kWidth))}; }
+    static void StoreBits(int64_t* out, D bits)
+    {
+        L::StoreBits(out, bits.x);
+        L::StoreBits(out + L::kWidth, bits.y);
     }
-    return out;
-}
+    static unsigned Mask(D mask) { return L::Mask(mask.x) | (L::Mask(mask.y) << L::kWidth); }
+};
 
-// Passes number(0) .. number(count - 1).
-template <class L, class Number>
-[[gnu::always_inline]] inline int Passes(const LanePassConstants& c, Number number, int count, int64_t* m, int* left)
+// Pass numbers the square root's steps cover, 1 .. 2^52 - 1 (LANEPASS.md 3.1).
+constexpr int64_t kPassLimit = int64_t{1} << 52;
+
+// Lanes' passes from a list: those outside the covered numbers taken as 1 and left.
+template <class L>
+struct ListedPasses {
+    const int64_t* passes;
+    int count;
+
+    typename L::D Load(int from, unsigned& uncovered) const
+    {
+        int64_t lanes[L::kWidth];
+        uncovered = 0;
+        for (int j = 0; j < L::kWidth; ++j) {
+            const int64_t i = passes[std::min(from + j, count - 1)];
+            const bool covered = i >= 1 && i < kPassLimit;
+            lanes[j] = covered ? i : 1;
+            uncovered |= static_cast<unsigned>(!covered) << j;
+        }
+        return L::LoadPasses(lanes);
+    }
+};
+
+// Consecutive passes from `first`, all of them (and the spare lanes beyond) covered.
+template <class L>
+struct ConsecutivePasses {
+    double first;
+
+    typename L::D Load(int from, unsigned& uncovered) const
+    {
+        uncovered = 0;
+        return L::Add(L::Set(first + from), L::Iota());
+    }
+};
+
+// The passes of `source`, count of them.
+template <class L, bool kSterbenz, bool kShortRadius, class Source>
+[[gnu::always_inline]] inline int PassesOf(const LanePassConstants& c, const Source& source, int count, int64_t* m,
+                                         int* left)
 {
     constexpr int kWidth = L::kWidth;
     int n = 0;
     int done = 0;
     for (; done + kWidth <= count; done += kWidth) {
-        int64_t passes[kWidth];
-        const unsigned uncovered = TakePasses<kWidth>(number, done, count, passes);
+        unsigned uncovered;
+        const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L>(c, L::LoadPasses(passes), bits)) | uncovered;
+        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius>(c, x, bits)) | uncovered;
         L::StoreBits(m + done, bits);
         if (out != 0) [[unlikely]] {
             for (int j = 0; j < kWidth; ++j) {
@@ -219,12 +331,12 @@ template <class L, class Number>
         }
     }
     if (done < count) {
-        // The last few in a full set of lanes, the spare lanes repeating the last pass.
-        int64_t passes[kWidth];
+        // The last few in a full set of lanes.
         int64_t spare[kWidth];
-        const unsigned uncovered = TakePasses<kWidth>(number, done, count, passes);
+        unsigned uncovered;
+        const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L>(c, L::LoadPasses(passes), bits)) | uncovered;
+        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius>(c, x, bits)) | uncovered;
         L::StoreBits(spare, bits);
         for (int j = 0; done + j < count; ++j) {
             m[done + j] = spare[j];
@@ -232,6 +344,36 @@ template <class L, class Number>
         }
     }
     return n;
+}
+
+// The kernel for the constants' shape.
+template <class L, class Source>
+[[gnu::always_inline]] inline int Passes(const LanePassConstants& c, const Source& source, int count, int64_t* m,
+                                         int* left)
+{
+    if (c.sterbenz) {
+        return c.shortRadius ? PassesOf<L, true, true>(c, source, count, m, left)
+                             : PassesOf<L, true, false>(c, source, count, m, left);
+    }
+    return c.shortRadius ? PassesOf<L, false, true>(c, source, count, m, left)
+                         : PassesOf<L, false, false>(c, source, count, m, left);
+}
+
+// The two entries of a version.
+template <class L>
+int RunOf(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
+{
+    if (first >= 1 && first + count + L::kWidth <= kPassLimit)
+        return Passes<L>(c, ConsecutivePasses<L>{static_cast<double>(first)}, count, m, left);
+    int64_t passes[kLanePassBatch];
+    for (int j = 0; j < count; ++j) passes[j] = first + j;
+    return Passes<L>(c, ListedPasses<L>{passes, count}, count, m, left);
+}
+
+template <class L>
+int AtOf(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
+{
+    return Passes<L>(c, ListedPasses<L>{passes, count}, count, m, left);
 }
 
 }  // namespace lane_pass

@@ -8,7 +8,7 @@
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/FloatFields.h"
-#include "calc/sum/IntegerExactPass.h"
+#include "calc/sum/ExactPassWays.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ public:
          RunCheck* check)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
     {
-        if constexpr (kIntegerPassPays<X>) integer_ = IntegerConstantsFor(terms_.exact->scaled);
+        if constexpr (kExactWaysPay<X>) ways_ = ExactWaysFor(terms_.exact->scaled, terms_.exact->doublesNearest);
         assert(kMode == WalkMode::kSummary || growth_.Even() <= limit_);
     }
 
@@ -159,11 +159,11 @@ public:
     int gathered_ = 0;
     int64_t since_ = 0;
 
-    IntegerPassConstants integer_;  // where the integer pass pays
+    ExactPassWays ways_;  // where the lanes or the integer pass pay
 
     int64_t ExactM(int64_t i) const
     {
-        if constexpr (kIntegerPassPays<X>) return GridUnitsOne(terms_.exact->scaled, integer_, i);
+        if constexpr (kExactWaysPay<X>) return GridUnitsOne(terms_.exact->scaled, ways_, i);
         return ExactGridUnits(terms_.exact->scaled, i);
     }
 
@@ -188,10 +188,10 @@ public:
     void TakeGathered()
     {
         int64_t m[kGathered];
-        if constexpr (kIntegerPassPays<X>) {
+        if constexpr (kExactWaysPay<X>) {
             int64_t passes[kGathered];
             for (int k = 0; k < gathered_; ++k) passes[k] = pending_[k].pass;
-            GridUnitsAt(terms_.exact->scaled, integer_, passes, gathered_, m);
+            GridUnitsAt(terms_.exact->scaled, ways_, passes, gathered_, m);
         } else {
             for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
         }
