@@ -2,6 +2,8 @@
 // have both (chosen at run time: the build itself stays at the baseline).
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "calc/sum/InstructionSets.h"
@@ -76,12 +78,12 @@ struct Avx2Lanes {
 
 int LaneRunAvx2(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
 {
-    return lane_pass::RunOf<lane_pass::Twice<Avx2Lanes>>(c, first, count, m, left);
+    return lane_pass::RunOf<lane_pass::Twice<lane_pass::Twice<Avx2Lanes>>>(c, first, count, m, left);
 }
 
 int LaneAtAvx2(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
 {
-    return lane_pass::AtOf<lane_pass::Twice<Avx2Lanes>>(c, passes, count, m, left);
+    return lane_pass::AtOf<lane_pass::Twice<lane_pass::Twice<Avx2Lanes>>>(c, passes, count, m, left);
 }
 
 #if defined(__clang__)

@@ -1,6 +1,8 @@
 // The lanes' exact pass in two NEON lanes, the baseline of AArch64 (fused multiply-add included).
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "calc/sum/LaneExactPass.h"

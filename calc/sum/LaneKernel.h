@@ -115,6 +115,54 @@ template <class L>
     return low;
 }
 
+// A batch's steps whose binade is the same in every lane (KnownBinades): 1 / u and u of it.
+template <class L>
+struct KnownBinade {
+    typename L::D inverse, unit;
+};
+
+// Round with vh's binade known: no edge to look at (the batch's ends were).
+template <class L>
+[[gnu::always_inline]] inline typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade,
+                                                       Findings<L>& found)
+{
+    using D = typename L::D;
+    const D shift = L::Set(kShift);
+    const D k = L::Sub(L::Fma(vl, binade.inverse, shift), shift);
+    found.worst = L::Max(found.worst, L::Abs(L::Fms(vl, binade.inverse, k)));
+    return L::Mul(k, binade.unit);
+}
+
+// The same for a step exact in the lanes `exact` (all lanes where the mask is all set).
+template <class L>
+[[gnu::always_inline]] inline typename L::D RoundKnownExactWhere(typename L::D vl, const KnownBinade<L>& binade,
+                                                                 Findings<L>& found, typename L::D exact)
+{
+    using D = typename L::D;
+    const D shift = L::Set(kShift);
+    const D k = L::Sub(L::Fma(vl, binade.inverse, shift), shift);
+    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), L::Abs(L::Fms(vl, binade.inverse, k))));
+    return L::Mul(k, binade.unit);
+}
+
+template <class L>
+[[gnu::always_inline]] inline typename L::D RoundKnownExact(typename L::D vl, const KnownBinade<L>& binade)
+{
+    const typename L::D shift = L::Set(kShift);
+    return L::Mul(L::Sub(L::Fma(vl, binade.inverse, shift), shift), binade.unit);
+}
+
+// The binades of the first five steps' high parts (d, a, b, the squares), the same in every lane
+// of a batch of ascending passes: each high part is a monotone function of the pass number (a
+// correctly rounded root, products by a constant, a sum with a constant, squares of values of one
+// sign), so where both ends of the batch lie in one binade, far from its edges, so does every
+// pass between them (LANEPASS.md 5). bExact: b's low parts' sum exact in every lane.
+template <class L>
+struct KnownBinades {
+    KnownBinade<L> root, a, b, outer, inner;
+    typename L::D bExact;
+};
+
 // Error-free sum: s + e = a + b exactly.
 template <class L>
 [[gnu::always_inline]] inline void TwoSum(typename L::D a, typename L::D b, typename L::D& s, typename L::D& e)
@@ -136,8 +184,9 @@ template <class L>
 
 // The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
 // returned mask marks the lanes left.
-template <class L, bool kSterbenz, bool kShortRadius>
-[[gnu::always_inline]] inline typename L::D Lanes(const LanePassConstants& c, typename L::D x, typename L::D& mBits)
+template <class L, bool kSterbenz, bool kShortRadius, bool kKnown>
+[[gnu::always_inline]] inline typename L::D Lanes(const LanePassConstants& c, const KnownBinades<L>& known,
+                                                  typename L::D x, typename L::D& mBits)
 {
     using D = typename L::D;
     Findings<L> found{L::Set(0), L::Set(0), L::Set(0)};
@@ -147,14 +196,20 @@ template <class L, bool kSterbenz, bool kShortRadius>
     const D d = L::Sqrt(x);
     const D zero = L::Set(0);
     const D residual = L::Fnma(d, d, x);
-    const D sl = Round<L>(d, L::Div(residual, L::Add(d, d)), found);
+    const D delta = L::Div(residual, L::Add(d, d));
+    const D sl = kKnown ? RoundKnown<L>(delta, known.root, found) : Round<L>(d, delta, found);
 
     // a = s R: the product's error exact, the low part's product rounded once; exact where R has
     // at most 41 significant bits (LANEPASS.md 3.2).
     const D radius = L::Set(c.radius);
     const D ap = L::Mul(d, radius);
     const D aRest = L::Fma(sl, radius, L::Fms(d, radius, ap));
-    const D al = kShortRadius ? RoundExact<L>(ap, aRest, found) : Round<L>(ap, aRest, found);
+    D al;
+    if constexpr (kKnown) {
+        al = kShortRadius ? RoundKnownExact<L>(aRest, known.a) : RoundKnown<L>(aRest, known.a, found);
+    } else {
+        al = kShortRadius ? RoundExact<L>(ap, aRest, found) : Round<L>(ap, aRest, found);
+    }
 
     // b = a + t: the high parts' sum exact (by the shorter form where |t| <= |R|/4 <= |a|), the
     // low parts' sum exact where it has no error.
@@ -166,8 +221,13 @@ template <class L, bool kSterbenz, bool kShortRadius>
     } else {
         TwoSum<L>(ap, thickness, bs, be);
     }
-    TwoSum<L>(be, al, bRest, bError);
-    const D bl = RoundExactWhere<L>(bs, bRest, found, L::Equal(bError, zero));
+    D bl;
+    if constexpr (kKnown) {
+        bl = RoundKnownExactWhere<L>(L::Add(be, al), known.b, found, known.bExact);
+    } else {
+        TwoSum<L>(be, al, bRest, bError);
+        bl = RoundExactWhere<L>(bs, bRest, found, L::Equal(bError, zero));
+    }
     if constexpr (!kSterbenz) {
         // Where a + t cancels, b's binade can lie below bs's: its rest then many units.
         found.out = L::Or(found.out, L::NotLess(L::Abs(L::Mul(bRest, Inverse<L>(bs))), L::Set(kMaxSumOffset)));
@@ -176,9 +236,11 @@ template <class L, bool kSterbenz, bool kShortRadius>
     // The squares: the high square's error exact, the cross term 2 h l rounded once, l^2 below
     // the bound.
     const D op = L::Mul(bs, bs);
-    const D ol = Round<L>(op, L::Fma(L::Add(bs, bs), bl, L::Fms(bs, bs, op)), found);
+    const D oRest = L::Fma(L::Add(bs, bs), bl, L::Fms(bs, bs, op));
+    const D ol = kKnown ? RoundKnown<L>(oRest, known.outer, found) : Round<L>(op, oRest, found);
     const D ip = L::Mul(ap, ap);
-    const D il = Round<L>(ip, L::Fma(L::Add(ap, ap), al, L::Fms(ap, ap, ip)), found);
+    const D iRest = L::Fma(L::Add(ap, ap), al, L::Fms(ap, ap, ip));
+    const D il = kKnown ? RoundKnown<L>(iRest, known.inner, found) : Round<L>(ip, iRest, found);
 
     // diff = outer - inner: where the squares are within a factor of two of each other (always
     // for |t| <= |R|/4) both differences are exact and so is their sum; elsewhere exact where
@@ -296,6 +358,17 @@ struct ListedPasses {
         }
         return L::LoadPasses(lanes);
     }
+
+    // The first and last pass where the list ascends and is covered.
+    bool Ends(int n, double& first, double& last) const
+    {
+        for (int j = 0; j < n; ++j) {
+            if (passes[j] < 1 || passes[j] >= kPassLimit || (j > 0 && passes[j] <= passes[j - 1])) return false;
+        }
+        first = static_cast<double>(passes[0]);
+        last = static_cast<double>(passes[n - 1]);
+        return true;
+    }
 };
 
 // Consecutive passes from `first`, all of them (and the spare lanes beyond) covered.
@@ -308,12 +381,19 @@ struct ConsecutivePasses {
         uncovered = 0;
         return L::Add(L::Set(first + from), L::Iota());
     }
+
+    bool Ends(int n, double& from, double& to) const
+    {
+        from = first;
+        to = first + (n - 1);
+        return true;
+    }
 };
 
 // The passes of `source`, count of them.
-template <class L, bool kSterbenz, bool kShortRadius, class Source>
-[[gnu::always_inline]] inline int PassesOf(const LanePassConstants& c, const Source& source, int count, int64_t* m,
-                                         int* left)
+template <class L, bool kSterbenz, bool kShortRadius, bool kKnown, class Source>
+[[gnu::always_inline]] inline int PassesOf(const LanePassConstants& c, const KnownBinades<L>& known,
+                                           const Source& source, int count, int64_t* m, int* left)
 {
     constexpr int kWidth = L::kWidth;
     int n = 0;
@@ -322,7 +402,7 @@ template <class L, bool kSterbenz, bool kShortRadius, class Source>
         unsigned uncovered;
         const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius>(c, x, bits)) | uncovered;
+        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius, kKnown>(c, known, x, bits)) | uncovered;
         L::StoreBits(m + done, bits);
         if (out != 0) [[unlikely]] {
             for (int j = 0; j < kWidth; ++j) {
@@ -336,7 +416,7 @@ template <class L, bool kSterbenz, bool kShortRadius, class Source>
         unsigned uncovered;
         const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius>(c, x, bits)) | uncovered;
+        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius, kKnown>(c, known, x, bits)) | uncovered;
         L::StoreBits(spare, bits);
         for (int j = 0; done + j < count; ++j) {
             m[done + j] = spare[j];
@@ -346,17 +426,80 @@ template <class L, bool kSterbenz, bool kShortRadius, class Source>
     return n;
 }
 
-// The kernel for the constants' shape.
+// The five steps' high parts at pass i, as the lanes compute them.
+struct HighParts {
+    double v[5];
+};
+
+inline HighParts HighPartsAt(const LanePassConstants& c, double i)
+{
+    const double d = std::sqrt(i);
+    const double a = d * c.radius;
+    const double b = a + c.thickness;
+    return {{d, a, b, b * b, a * a}};
+}
+
+// The binade 2^E both values lie in, each 512 last places or more from its edges, of one sign:
+// false where they do not.
+inline bool OneBinade(double x, double y, int& e)
+{
+    const uint64_t bx = std::bit_cast<uint64_t>(x);
+    const uint64_t by = std::bit_cast<uint64_t>(y);
+    const auto inside = [](uint64_t bits) {
+        const uint64_t f = bits & kFractionBits;
+        const uint64_t field = (bits >> 52) & 0x7FF;
+        return f >= kEdge && f <= kFractionBits - kEdge && field != 0 && field != 0x7FF;
+    };
+    if ((bx >> 52) != (by >> 52) || !inside(bx) || !inside(by)) return false;
+    e = static_cast<int>((bx >> 52) & 0x7FF) - 1023;
+    return true;
+}
+
+// The known binades of a batch of ascending passes first .. last where every step has one.
+template <class L>
+inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last, KnownBinades<L>& known)
+{
+    const HighParts lo = HighPartsAt(c, first);
+    const HighParts hi = HighPartsAt(c, last);
+    KnownBinade<L>* steps[5] = {&known.root, &known.a, &known.b, &known.outer, &known.inner};
+    int eb = 0;
+    for (int j = 0; j < 5; ++j) {
+        int e;
+        if (!OneBinade(lo.v[j], hi.v[j], e)) return false;
+        steps[j]->inverse = L::Set(std::ldexp(1.0, 63 - e));
+        steps[j]->unit = L::Set(std::ldexp(1.0, e - 63));
+        if (j == 2) eb = e;
+    }
+    // b's low parts' sum: be a multiple of t's lowest bit or of a's last place, al of a's unit
+    // (at most twice b's), the sum below 2^14 units of b: exact where those grids are at least
+    // 2^-38 units of b.
+    int ea = 0;
+    OneBinade(lo.v[1], hi.v[1], ea);
+    const int tLow = std::countr_zero(std::bit_cast<uint64_t>(c.thickness) | (uint64_t{1} << 52)) +
+                     std::ilogb(c.thickness) - 52;
+    const int grid = std::min({tLow, ea - 52, ea - 63});
+    known.bExact = L::Bits(grid >= eb - 63 - 38 ? ~uint64_t{0} : 0);
+    return true;
+}
+
+// The kernel for the constants' shape: with |t| <= |R|/4, and the batch's ends in one binade
+// for each of the first five steps, the shape with those binades known.
 template <class L, class Source>
 [[gnu::always_inline]] inline int Passes(const LanePassConstants& c, const Source& source, int count, int64_t* m,
                                          int* left)
 {
-    if (c.sterbenz) {
-        return c.shortRadius ? PassesOf<L, true, true>(c, source, count, m, left)
-                             : PassesOf<L, true, false>(c, source, count, m, left);
+    KnownBinades<L> known{};
+    double first, last;
+    if (c.sterbenz && source.Ends(count, first, last) && KnownBinadesOf<L>(c, first, last, known)) {
+        return c.shortRadius ? PassesOf<L, true, true, true>(c, known, source, count, m, left)
+                             : PassesOf<L, true, false, true>(c, known, source, count, m, left);
     }
-    return c.shortRadius ? PassesOf<L, false, true>(c, source, count, m, left)
-                         : PassesOf<L, false, false>(c, source, count, m, left);
+    if (c.sterbenz) {
+        return c.shortRadius ? PassesOf<L, true, true, false>(c, known, source, count, m, left)
+                             : PassesOf<L, true, false, false>(c, known, source, count, m, left);
+    }
+    return c.shortRadius ? PassesOf<L, false, true, false>(c, known, source, count, m, left)
+                         : PassesOf<L, false, false, false>(c, known, source, count, m, left);
 }
 
 // The two entries of a version.
