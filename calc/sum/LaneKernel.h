@@ -91,6 +91,8 @@ template <class L>
 }
 
 // A step whose vh + vl is its exact result: an exact tie is rounded to even like any other offset.
+// Where vl is zero the result is vh itself, a double, whatever its place in its binade (the
+// differences of noise-dominated squares are often a power of two): no edge to look at.
 template <class L>
 [[gnu::always_inline]] inline typename L::D RoundExact(typename L::D vh, typename L::D vl, Findings<L>& found)
 {
@@ -99,7 +101,7 @@ template <class L>
     const D inverse = L::IntSub(L::Bits(uint64_t{2109} << 52), binade);
     const D shift = L::Set(kShift);
     const D k = L::Sub(L::Fma(vl, inverse, shift), shift);
-    found.edge = L::Max(found.edge, EdgeDistance<L>(vh));
+    found.edge = L::Max(found.edge, L::Select(L::Equal(vl, L::Set(0)), L::Set(0), EdgeDistance<L>(vh)));
     return L::Mul(k, L::IntSub(binade, L::Bits(uint64_t{63} << 52)));
 }
 
@@ -109,10 +111,16 @@ template <class L>
 [[gnu::always_inline]] inline typename L::D RoundExactWhere(typename L::D vh, typename L::D vl, Findings<L>& found,
                                                             typename L::D exact)
 {
-    typename L::D k, offset;
-    const typename L::D low = RoundCore<L>(vh, vl, found, k, offset);
-    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), offset));
-    return low;
+    using D = typename L::D;
+    const D zero = L::Set(0);
+    const D binade = L::And(vh, L::Bits(kExponentBits));
+    const D inverse = L::IntSub(L::Bits(uint64_t{2109} << 52), binade);
+    const D shift = L::Set(kShift);
+    const D k = L::Sub(L::Fma(vl, inverse, shift), shift);
+    found.worst = L::Max(found.worst, L::Select(exact, zero, L::Abs(L::Fms(vl, inverse, k))));
+    // An exact vh alone is the result itself, as in RoundExact.
+    found.edge = L::Max(found.edge, L::Select(L::And(exact, L::Equal(vl, zero)), zero, EdgeDistance<L>(vh)));
+    return L::Mul(k, L::IntSub(binade, L::Bits(uint64_t{63} << 52)));
 }
 
 // A batch's steps whose binade is the same in every lane (KnownBinades): 1 / u and u of it.

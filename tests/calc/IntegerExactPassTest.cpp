@@ -1,14 +1,17 @@
-// The integer exact pass against the extended types' exact steps: its operations on chosen
-// operands (ties, carries to a power of two, cancellation), square roots at powers of two and
-// nearest a rounding midpoint, chosen passes and parameters, and many random stretches.
+// The integer exact pass and the lanes against the extended types' exact steps: the integer
+// pass's operations on chosen operands (ties, carries to a power of two, cancellation), square
+// roots at powers of two and nearest a rounding midpoint, chosen lanes at powers of two and at
+// exact ties, chosen passes and parameters, the integer store's range, and many random stretches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 
 #include "calc/extended/SoftExtended.h"
 #include "calc/sum/IntegerExactPass.h"
+#include "calc/sum/LaneExactPass.h"
 #include "tests/calc/ExactPassCheck.h"
 #include "tests/calc/FilterCheck.h"
 
@@ -137,14 +140,16 @@ TEST(IntegerExactPass, SquareRootsAtPowersOfTwo)
 }
 
 // The passes below 2^31 whose square root lies nearest a rounding midpoint of the 64-bit grid,
-// found by a scan of them all (from 2^-34 of a last place on): each is left to the extended type,
-// whose root is then the pass's. Every pass up to 2^22 is compared.
+// found by a scan of them all (from 2^-34 of a last place on).
+constexpr int64_t kNearestMidpoint[] = {1353961365, 1322123971, 765654153,  1903266539, 311652678,  1246610712,
+                                        564098309,  675545382,  882365137,  717304131,  109881227,  439524908,
+                                        1758099632, 1300980077, 1804378117, 1785789695};
+
+// Each is left to the extended type, whose root is then the pass's. Every pass up to 2^22 is
+// compared.
 TEST(IntegerExactPass, SquareRootsNearestAMidpoint)
 {
-    const int64_t nearest[] = {1353961365, 1322123971, 765654153,  1903266539, 311652678,  1246610712,
-                               564098309,  675545382,  882365137,  717304131,  109881227,  439524908,
-                               1758099632, 1300980077, 1804378117, 1785789695};
-    for (int64_t i : nearest) {
+    for (int64_t i : kNearestMidpoint) {
         Value s;
         EXPECT_FALSE(integer_pass::SquareRoot(i, s)) << i;
         int64_t m = 0;
@@ -255,6 +260,105 @@ TEST(LaneExactPass, ChosenParametersMatchTheExactSteps)
     }
     if (LanePassAvailable()) {
         EXPECT_LT(total.left, total.passes / 2);
+    }
+}
+
+// The same passes in the lanes: within 2^-30 of a midpoint (their root's bound is far below),
+// each is left, alone and among others.
+TEST(LaneExactPass, SquareRootsNearestAMidpointAreLeft)
+{
+    if (!LanePassAvailable()) GTEST_SKIP() << "no lanes on this processor";
+    const auto scaled = MakeWallPassConstants<SoftExtended>(1, 1, 1);
+    const LanePassConstants c = MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+    int64_t m[kLanePassBatch];
+    int left[kLanePassBatch];
+    for (int64_t i : kNearestMidpoint) {
+        EXPECT_EQ(LaneGridUnitsAt(c, &i, 1, m, left), 1) << i;
+        // In a run of passes around it, in the batch shape with the binades known.
+        const int n = LaneGridUnitsRun(c, i - 100, 200, m, left);
+        EXPECT_NE(std::find(left, left + n, 100), left + n) << i;
+    }
+}
+
+// Lanes whose exact steps lie at or next to a power of two: R near 1/sqrt(i) (a, inner and, with
+// t tiny, b and outer next to 1 from either side), R and t powers of two, i powers of four.
+TEST(LaneExactPass, LanesAtPowersOfTwo)
+{
+    ExactPassCheck total;
+    for (int64_t i : {int64_t{3}, int64_t{1000}, int64_t{65535}, int64_t{1} << 26, int64_t{999999937}, int64_t{2147483646}}) {
+        double r = 1 / std::sqrt(static_cast<double>(i));
+        for (int k = 0; k < 40; ++k) {
+            for (double t : {0x1p-70, -0x1p-70, 0x1p-40, 1.0}) {
+                ExactPassCheck check;
+                CheckLanePasses(1, t, r, SumExponent(Stretch{1, t, r, i - 3, 7, 1}), false, i - 3, 7, check);
+                EXPECT_EQ(check.mismatches, 0) << "i " << i << " R " << std::hexfloat << r << " t " << t;
+                total.Add(check);
+            }
+            r = std::nextafter(r, k % 2 == 0 ? 2.0 : 0.0) * (k % 2 == 0 ? 1 : 1 - 0x1p-52 * k);
+        }
+    }
+    for (int k = 0; k < 26; ++k) {
+        ExactPassCheck check;
+        const int64_t first = (int64_t{1} << (2 * k)) - 2;
+        CheckLanePasses(0.25, 0x1p-10, 0x1p20, SumExponent(Stretch{0.25, 0x1p-10, 0x1p20, first, 5, 1}), false, first,
+                        5, check);
+        EXPECT_EQ(check.mismatches, 0) << "4^" << k;
+        total.Add(check);
+    }
+    // Most lanes next to 1 are left (that is the point); not all of the others.
+    if (LanePassAvailable()) {
+        EXPECT_LT(total.left, total.passes);
+    }
+}
+
+// Exact ties in the steps the lanes decide exactly: s R with R of few bits (a tie in many
+// passes), b = a + t with t's last bit at half of b's unit, the difference where the squares'
+// binades differ (its last bit dropped); each decided, to even, where the lanes take the pass.
+TEST(LaneExactPass, ExactTiesAreDecidedToEven)
+{
+    struct Tie {
+        const char* what;
+        double h, t, r;
+        int64_t first;
+        double leftShare;  // at most this share of the passes left
+    };
+    const Tie ties[] = {
+        {"s R, R = 3", 1, 1, 3, 1000, 0.01},
+        {"s R, R = 1000", 1, 1e-6, 1000, 100000000, 0.01},
+        {"b, t's last bit at half of b's unit", 1, 0x1.8p-53, 1, 1 << 20, 0.01},
+        {"b, t at half of b's unit, of either sign", 1, -0x1.8p-53, 1, 1 << 20, 0.01},
+        {"the difference across a binade of the squares", 1, 0.5, 1, 1 << 10, 0.01},
+    };
+    for (const Tie& tie : ties) {
+        ExactPassCheck check;
+        const Stretch stretch{tie.h, tie.t, tie.r, tie.first, 20000, 1};
+        CheckLanePasses(tie.h, tie.t, tie.r, SumExponent(stretch), false, tie.first, 20000, check);
+        EXPECT_EQ(check.mismatches, 0) << tie.what << " first mismatch at " << check.firstMismatch;
+        if (LanePassAvailable()) {
+            EXPECT_LE(static_cast<double>(check.left), tie.leftShare * static_cast<double>(check.passes)) << tie.what;
+        }
+    }
+}
+
+// The lanes' integer store across its range: m from 2^23 to the indefinite, and below 1/2.
+TEST(LaneExactPass, TermsAcrossTheIntegerRange)
+{
+    ExactPassCheck total;
+    for (int exponent = 1023 - 80; exponent <= 1023 + 80; exponent += 3) {
+        ExactPassCheck check;
+        CheckLanePasses(1, 1, 1e7, exponent, false, 1000, 200, check);
+        EXPECT_EQ(check.mismatches, 0) << exponent;
+        total.Add(check);
+    }
+    for (int exponent : {1023 + 200, 1023 + 900, 1, -40}) {
+        ExactPassCheck check;
+        CheckLanePasses(1, 1, 1e7, exponent, false, 1000, 200, check);
+        EXPECT_EQ(check.mismatches, 0) << exponent;
+    }
+    if (LanePassAvailable()) {
+        EXPECT_GT(total.extremes[1], int64_t{1} << 60);
+        EXPECT_EQ(total.extremes[0], INT64_MIN);
+        EXPECT_LT(total.left, total.passes / 4);
     }
 }
 
