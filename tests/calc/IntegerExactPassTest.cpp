@@ -263,20 +263,31 @@ TEST(LaneExactPass, ChosenParametersMatchTheExactSteps)
     }
 }
 
-// The same passes in the lanes: within 2^-30 of a midpoint (their root's bound is far below),
-// each is left, alone and among others.
-TEST(LaneExactPass, SquareRootsNearestAMidpointAreLeft)
+// The same passes in the lanes, whose margin is 2^-30 of a last place (their root's bound is far
+// below): the four nearest, within it, are left, alone and among others; the others are taken,
+// and match.
+TEST(LaneExactPass, SquareRootsNearestAMidpoint)
 {
     if (!LanePassAvailable()) GTEST_SKIP() << "no lanes on this processor";
-    const auto scaled = MakeWallPassConstants<SoftExtended>(1, 1, 1);
-    const LanePassConstants c = MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
     int64_t m[kLanePassBatch];
     int left[kLanePassBatch];
-    for (int64_t i : kNearestMidpoint) {
-        EXPECT_EQ(LaneGridUnitsAt(c, &i, 1, m, left), 1) << i;
-        // In a run of passes around it, in the batch shape with the binades known.
-        const int n = LaneGridUnitsRun(c, i - 100, 200, m, left);
-        EXPECT_NE(std::find(left, left + n, 100), left + n) << i;
+    // R = t (every lane's steps in full) and R/t = 1e7 (the first steps' binades known).
+    for (double r : {1.0, 1e7}) {
+        for (size_t k = 0; k < std::size(kNearestMidpoint); ++k) {
+            const int64_t i = kNearestMidpoint[k];
+            const int exponent = SumExponent(Stretch{1, 1, r, i, 1, 1});
+            const auto scaled = TermsForBinade(MakeWallPassConstants<SoftExtended>(1, 1, r), exponent, false, true).scaled;
+            const LanePassConstants c =
+                MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+            const bool within = k < 4;
+            EXPECT_EQ(LaneGridUnitsAt(c, &i, 1, m, left), within ? 1 : 0) << i;
+            const int n = LaneGridUnitsRun(c, i - 100, 200, m, left);
+            EXPECT_EQ(std::find(left, left + n, 100) != left + n, within) << i;
+            EXPECT_LT(n, 10) << i;  // and hardly another
+            ExactPassCheck check;
+            CheckLanePasses(1, 1, r, exponent, false, i - 100, 200, check);
+            EXPECT_EQ(check.mismatches, 0) << i;
+        }
     }
 }
 
