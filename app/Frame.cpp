@@ -1,9 +1,12 @@
 #include "app/Frame.h"
 
 #include "app/DisplayCheck.h"
+#include "app/PlatformFailure.h"
+#include "app/PlatformOrder.h"
 #include "app/SessionEnd.h"
 #include "app/StartupGuard.h"
 #include "app/StartupFailure.h"
+#include "app/WaylandLog.h"
 #include "base/NumericEnvironment.h"
 #include "calc/texts/NumberTexts.h"
 #include "toolkit/JPEGImageKind.h"
@@ -16,6 +19,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -25,6 +30,7 @@ int RunFrame(int argc, char** argv)
     // From the very start, so that a signal never finds the process half set up.
     const SessionEnd sessionEnd;
     StartupGuard startupGuard;
+    RouteWaylandLog();
     // Declared before the application, so that it outlives the window whose picture it made.
     std::optional<JPEGImageKind> jpegKind;
     std::unique_ptr<TApplication> application;
@@ -32,11 +38,16 @@ int RunFrame(int argc, char** argv)
         SetNumericEnvironment();
         ReadLocaleSettings();
 
-        if (const std::string problem = DisplayProblem(argc, argv); !problem.empty()) {
-            std::fprintf(stderr, "cylmass: %s\n", problem.c_str());
-            return 1;
-        }
+        // Qt chooses the platform itself; a failure is told by the displays it could not reach.
+        const std::vector<PlatformTry> platforms = QtPlatformOrder(argc, argv);
+        startupGuard.SetFatalExplanation(
+            [&platforms](const std::vector<StartupMessage>& held, const std::string& fatal) {
+                return PlatformFailure(platforms, held, fatal);
+            });
         application = std::make_unique<TApplication>(argc, argv);
+        startupGuard.SetFatalExplanation({});
+        if (const std::string problem = DisplayProblem(); !problem.empty())
+            EndStartup(problem.data(), problem.size());
         Application->SetOnSettingsChange(ReadLocaleSettings);
         // The window's description holds a JPEG picture, readable only once the kind is known.
         jpegKind.emplace();

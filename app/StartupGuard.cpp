@@ -26,6 +26,7 @@ struct HeldMessage {
 
 QMutex heldMutex;
 std::vector<HeldMessage>* held = nullptr;
+FatalExplanation* explanation = nullptr;
 QtMessageHandler previousHandler = nullptr;
 std::new_handler previousNewHandler = nullptr;
 std::terminate_handler previousTerminate = nullptr;
@@ -40,6 +41,20 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
     if (type == QtFatalMsg) {
         // Qt's own text may run over several lines; its first line says what failed.
         const QByteArray line = message.section(QLatin1Char('\n'), 0, 0).toLocal8Bit();
+        FatalExplanation explain;
+        std::vector<StartupMessage> before;
+        {
+            const QMutexLocker lock(&heldMutex);
+            if (explanation && held) {
+                explain = *explanation;
+                for (const HeldMessage& m : *held)
+                    before.push_back({m.type, m.category, m.text.toStdString()});
+            }
+        }
+        // Outside the lock: the explanation may make messages of its own.
+        const std::string explained = explain ? explain(before, line.toStdString()) : std::string();
+        if (!explained.empty())
+            EndStartup(explained.data(), static_cast<unsigned long>(explained.size()));
         EndStartup(line.constData(), static_cast<unsigned long>(line.size()));
     }
     const QMutexLocker lock(&heldMutex);
@@ -96,6 +111,14 @@ StartupGuard::~StartupGuard()
     End();
 }
 
+void StartupGuard::SetFatalExplanation(FatalExplanation explain)
+{
+    const QMutexLocker lock(&heldMutex);
+    if (!explanation)
+        explanation = new FatalExplanation;
+    *explanation = std::move(explain);
+}
+
 void StartupGuard::End()
 {
     if (!active)
@@ -109,6 +132,8 @@ void StartupGuard::End()
         const QMutexLocker lock(&heldMutex);
         messages = held;
         held = nullptr;
+        delete explanation;
+        explanation = nullptr;
     }
     for (const HeldMessage& m : *messages) {
         const QMessageLogContext context(m.file.empty() ? nullptr : m.file.c_str(), m.line,

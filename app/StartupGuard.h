@@ -5,6 +5,24 @@
 // that time are held back, so that the line stands alone when start-up fails; once the window
 // shows they are passed on as Qt would have written them.
 
+#include <QtGlobal>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One of Qt's messages held back during start-up.
+struct StartupMessage {
+    QtMsgType type;
+    // Its logging category; empty for none.
+    std::string category;
+    std::string text;
+};
+
+// The line for a fatal message of Qt's (its first line), from the messages held back before it.
+using FatalExplanation =
+    std::function<std::string(const std::vector<StartupMessage>& held, const std::string& fatal)>;
+
 class StartupGuard {
 public:
     StartupGuard();
@@ -12,6 +30,10 @@ public:
     ~StartupGuard();
     StartupGuard(const StartupGuard&) = delete;
     StartupGuard& operator=(const StartupGuard&) = delete;
+
+    // While set (until set empty), the line for a fatal message comes from `explain` instead of
+    // being the message's own first line.
+    void SetFatalExplanation(FatalExplanation explain);
 
     // The window shows: Qt's own message handling, allocation failures thrown as std::bad_alloc.
     void End();

@@ -10,11 +10,13 @@ packages=(
   # calculation tests, benchmarks, fuzzing
   libgtest-dev libgmock-dev libbenchmark-dev locales
   # window
-  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev fonts-liberation2
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libwayland-dev qt6-wayland fonts-liberation2
   # picture
   libjpeg62-turbo-dev libjpeg-turbo-progs fonts-dejavu-core
   # end-to-end tests on a real X server
   xvfb xauth xdotool xclip x11-utils openbox imagemagick
+  # the same tests on Wayland: a nested compositor, and X11 started on demand beside it
+  weston xwayland
   # accessibility test: a session bus, the AT-SPI bus and registry, Debian's python3 with pyatspi
   dbus-daemon at-spi2-core python3-pyatspi
   # desktop integration and package: icons, validators, Debian package tools

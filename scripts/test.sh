@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the main build, then everything once more under
 # AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (suppressed leaks, none of them
 # the program's, in scripts/lsan.supp), and the calculation once more with the software extended
-# type and the portable 128-bit integers that machines without the x87 unit and 32-bit ones use.
+# type and the portable 128-bit integers that machines without the x87 unit and 32-bit ones use,
+# then under ThreadSanitizer.
 # scripts/test-cross.sh builds and tests the calculation for other processors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,3 +29,12 @@ cmake -S . -B build-soft -G Ninja -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DC
   -DCYLMASS_PORTABLE_INT128=ON
 cmake --build build-soft -j "$jobs"
 ctest --test-dir build-soft --output-on-failure -j "$jobs"
+
+# The calculation's tests once more under ThreadSanitizer, for the wall sum's rounds on several
+# threads; any report fails its test. A Debug build (its asserts) at -O1: a sixth of -O0's time.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DCYLMASS_FUZZ=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
+cmake --build build-tsan -j "$jobs"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs"

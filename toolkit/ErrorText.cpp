@@ -11,6 +11,11 @@ QString ErrorDisplayText(const QString& message)
     return message;
 }
 
+QString AccessibleErrorText(const QString& shown)
+{
+    return QString(shown).replace(QChar(0), QChar(0x25A1));
+}
+
 QString ExceptionMessage(const std::exception& e)
 {
     if (const auto* error = dynamic_cast<const Exception*>(&e))

@@ -11,7 +11,10 @@ TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv)
 {
-    // The window is scaled by the program's own rule, never by Qt's.
+    // The window is scaled by the program's own rule (the font by the screen's pixels per inch),
+    // not by Qt's from the same density. A Wayland output's own scale is the compositor's and
+    // stays Qt's device pixel ratio: the window keeps its size in the compositor's pixels and is
+    // drawn at the output's resolution.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qt_ = std::make_unique<ErrorGuard>(argc, argv);
     Application = this;
@@ -52,7 +55,7 @@ int TApplication::Run()
 
 void TApplication::ShowException(const QString& message)
 {
-    ShowErrorBox(title_, message);
+    ShowErrorBox(MainForm(), title_, message);
 }
 
 void TApplication::SetOnSettingsChange(std::function<void()> handler)

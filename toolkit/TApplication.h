@@ -14,7 +14,7 @@
 
 class TApplication {
 public:
-    // Turns Qt's own high-DPI scaling off, creates the Qt application (which takes Qt's standard
+    // Turns Qt's own high-DPI scaling off (a Wayland output's scale still applies), creates the Qt application (which takes Qt's standard
     // options from the command line), sets the classic style and the system colours, loads the
     // icon MAINICON and derives the title from the executable's path.
     TApplication(int& argc, char** argv);

@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "calc/CylinderMass.h"
+#include "toolkit/BusyCursor.h"
 
 TForm1* Form1 = nullptr;
 
@@ -12,6 +13,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
 
 void TForm1::BitBtn1Click()
 {
+    // Some inputs keep the calculation going for seconds, with the window taking no input.
+    const BusyCursor busy;
     // The result field is written last, so a failed calculation leaves every field as it was.
     const std::string mass = CalculateCylinderMass(
         Form1->Edit1->text().toStdString(), Form1->Edit2->text().toStdString(),

@@ -25,10 +25,10 @@ namespace block_summaries {
 // mispredicts) meets the exact kernel's, about 4 ns a pass with the x87 FPU and ten times that
 // with the software type (bench: 0.2 of the passes in the band cost 3.4 ns a pass against 3.8).
 template <class X>
-constexpr double kMaxBandShare = 0.75;
+inline constexpr double kMaxBandShare = 0.75;
 #if CYLMASS_EXTENDED_IS_X87
 template <>
-constexpr double kMaxBandShare<X87Register> = 0.25;
+inline constexpr double kMaxBandShare<X87Register> = 0.25;
 #endif
 
 inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t from, int64_t to, double maxShare)

@@ -79,7 +79,11 @@ double TermBound(const TermModel& model, int64_t last)
     // underflow the bound. R and t below are |R| and |t| so scaled.
     const double largest = std::fmax(model.radius * rootUp, model.thickness);
     if (largest == 0) return 0;  // every term is an exact zero
-    const int scale = std::ilogb(largest);
+    // |R|·√last may lie beyond the double range where the extended steps are still far inside
+    // theirs: then its exponent comes from the factors' (at least that of the product).
+    const int scale = std::isfinite(largest)
+                          ? std::ilogb(largest)
+                          : std::max(std::ilogb(model.radius) + std::ilogb(rootUp) + 1, std::ilogb(model.thickness));
     const double R = std::ldexp(model.radius, -scale);
     const double t = std::ldexp(model.thickness, -scale);
     const double A = R * rootUp * kUp;                                     // A >= |a|, §2

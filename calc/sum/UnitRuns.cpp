@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
@@ -83,8 +84,8 @@ public:
         const bool decided = Decided(next, units);
         if (decided) {
             after.AddDecided(units, true);
-        } else {
-            after.AddExact(ExactM(next));
+        } else if (!AddExactFitting(after, ExactM(next))) {
+            return false;
         }
         if (after.Even() > limit_) return false;
         if constexpr (kChecked) {
@@ -104,8 +105,7 @@ public:
             Gather(next);
         } else {
             BlockGrowth<0> after = growth_;
-            after.AddExact(ExactM(next));
-            if (after.Even() > limit_) return false;
+            if (!AddExactFitting(after, ExactM(next)) || after.Even() > limit_) return false;
             growth_ = after;
         }
         ++shares_.exact;
@@ -167,6 +167,16 @@ public:
         return ExactGridUnits(terms_.exact->scaled, i);
     }
 
+    // A pass's exact m onto the growth, where it is a term at all on the grid: the integer store's
+    // indefinite (a term of 2^(63-g) units or more, beyond any binade of the grid) is not, and a
+    // walk to a limit takes no such pass (a summary's growth marks it, BlockGrowth::Summary).
+    static bool AddExactFitting(BlockGrowth<0>& growth, int64_t m)
+    {
+        if (m == std::numeric_limits<int64_t>::min()) return false;
+        growth.AddExact(m);
+        return true;
+    }
+
     // Units every start adds alike: straight on, or after the gathered passes.
     void Add(int64_t units)
     {
@@ -212,12 +222,19 @@ public:
     void CheckSum(int64_t from, int64_t end, int64_t added)
     {
         int64_t exactSum = 0;
+        int64_t ties = 0;
         for (int64_t i = from; i < end; ++i) {
-            const ExactUnits exact = ExactNearest(ExactGridUnits(terms_.exact->scaled, i), terms_.exact->shift);
-            if (exact.tie) ++check_->mismatches;
+            // The type's own steps, not the ways the walk took them by.
+            const int64_t m = ExactGridUnits(terms_.exact->scaled, i);
+            if (m == std::numeric_limits<int64_t>::min()) {
+                check_->beyondGrid += end - from;
+                return;
+            }
+            const ExactUnits exact = ExactNearest(m, terms_.exact->shift);
+            ties += exact.tie;
             exactSum += exact.nearest;
         }
-        if (exactSum != added) ++check_->mismatches;
+        check_->mismatches += ties + (exactSum != added ? 1 : 0);
         check_->checked += end - from;
     }
 };

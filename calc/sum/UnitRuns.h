@@ -51,6 +51,9 @@ bool RunsCover(const TermModel& model, const TermBand& band, int64_t first, int6
 struct RunCheck {
     int64_t checked = 0;
     int64_t mismatches = 0;  // decisions the exact steps contradict (an exact tie counts as one)
+    // Passes whose term the integer store cannot hold (of 2^(63-g) units or more: only a walk
+    // without the binade's limit takes them): not compared.
+    int64_t beyondGrid = 0;
 };
 
 // Sums the passes first .. last (RunsCover must hold for the band's passes, which include them),

@@ -5,6 +5,7 @@ Needs a display, a private session bus (the AT-SPI bus is started from it on dem
 /usr/bin/python3 with python3-pyatspi. Prints the tree it reads, the error box included.
 """
 
+import os
 import subprocess
 import sys
 
@@ -114,6 +115,22 @@ def press(button):
     action.doAction(names.index("Press"))
 
 
+def check_pasted_nul(app, n_field):
+    """A NUL pasted into N (through the X clipboard, since the bus cannot carry one): the alert's
+    text reaches the screen reader whole, the NUL read as the hollow box the screen shows."""
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"1\x002", check=True)
+    n_field.queryComponent().grabFocus()
+    atspi.wait_for("the focus in N", lambda: n_field.getState().contains(pyatspi.STATE_FOCUSED))
+    subprocess.run(["xdotool", "key", "--delay", "40", "ctrl+a", "ctrl+v", "Return"], check=True)
+    alert = atspi.wait_for("the alert for the NUL", lambda: next(
+        (w for w in atspi.children(app) if w.getRoleName() == "alert" and atspi.showing(w)), None))
+    texts = [o.name for o in descendants(alert) if o.getRoleName() == "label"]
+    check("'1\u25a12' is not a valid integer value." in texts, "the alert for the NUL says %s" % texts)
+    press(next(o for o in descendants(alert) if o.getRoleName() == "push button"))
+    atspi.wait_for("the alert to go", lambda: not any(
+        w.getRoleName() == "alert" for w in atspi.children(app)))
+
+
 def main():
     exe = sys.argv[1]
     enable_accessibility()
@@ -153,6 +170,8 @@ def main():
             w.getRoleName() == "alert" for w in atspi.children(app)))
         result = next(f for f in fields if f.name == LABELLED[4][0])
         check(atspi.text_of(result) in ("", None), "the result field holds %r" % atspi.text_of(result))
+        if "DISPLAY" in os.environ:
+            check_pasted_nul(app, n_field)
 
         press(buttons["Close"])
         code = program.wait(timeout=10)

@@ -20,9 +20,11 @@
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/FloatFields.h"
 #include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/UnitRuns.h"
 #include "calc/sum/UsableCpus.h"
 #include "calc/sum/WallSum.h"
 #include "calc/texts/NumberTexts.h"
+#include "tests/calc/WallSumReach.h"
 
 #if CYLMASS_EXTENDED_IS_X87
 #include <fpu_control.h>
@@ -299,6 +301,12 @@ TEST(FastWallSum, MatchesLiteralAcrossTheFiltersRange)
         {1000000, 1e-3, 1e-6, 1e3},
         {1000000, 7, 3, 0.5},
         {1000000, -1.5, 0.3, -7},
+        // R*sqrt(i) beyond the double range from pass 2^18 (2^15) on: a = sqrt(i)*R is a number
+        // only in extended. R*sqrt(N)/t from 10^6 to 10^13, the sums near the top of the range.
+        {524288, 0x0.014cccccccccdp-1022, 0x1p996, 0x1p1015},
+        {524288, 0x0.014cccccccccdp-1022, 0x1p1004, 0x1p1015},
+        {524288, 0x1.8p-1040, 0x1p988, 0x1p1015},
+        {65535, -0x0.00000219c0cc5p-1022, 0x1.2ddcb5f97de98p+980, -0x1.8acb0be6736cep+1016},
     };
     for (const Input& in : inputs) ExpectFastMatchesLiteral(in, ConfigsFor(in.n));
 }
@@ -396,6 +404,163 @@ TEST(FastWallSum, CylinderMassOnLongRuns)
     ASSERT_EQ(SumWallsLiteral(300000, 1e290, 1, 1).overflowPass, 0);
     EXPECT_EQ(Outcome("300000", "1e290", "1e30", "1", "1"), "EOverflow: Floating point overflow");
     EXPECT_EQ(Outcome("3000000", "1e298", "1", "1", "1"), "EOverflow: Floating point overflow");
+}
+
+// Where a pass adds one to three units of a small grid of the subnormal range, the fast sum must
+// end, with the literal bits: it once stood still at the grid's top, each turn taking a pass back.
+// These tests have a time limit of their own (tests/calc/CMakeLists.txt), so a hang fails them.
+// The fast sum with either type's exact steps, on one and several threads; SumWalls as chosen.
+void ExpectEveryWayEndsWithLiteralBits(const Input& in, const WallSum& literal)
+{
+    SCOPED_TRACE(Describe(in));
+    for (const int threads : {1, 2, 5, ManyThreads()}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        ExpectSame(literal, SumWallsFast(in.n, in.h, in.t, in.r, threads, kWallSumChunkPasses));
+        ExpectSame(literal, SumWallsFastSoft(in.n, in.h, in.t, in.r, threads, kWallSumChunkPasses));
+    }
+    ExpectSame(literal, SumWalls(in.n, in.h, in.t, in.r));
+}
+
+TEST(FastWallSumEnds, OnTheReportedInputs)
+{
+    constexpr double kH = -0x0.0000000000003p-1022, kT = -0x1.7a433f70f148fp-10, kR = -0x1.039c06de10e5ep-1;
+    const struct {
+        Input in;
+        uint64_t literalBits;  // as an independent literal loop gave them
+    } reproducers[] = {
+        // Stuck with the x87 type, on 1 or 5 CPUs; one pass fewer ended.
+        {{9505, kH, kT, kR}, 0x8000000000001fff},
+        // Stuck with the software type on 5 CPUs.
+        {{16384, kH, kT, kR}, 0x8000000000004ca9},
+        // Stuck with both.
+        {{1301586, -0x0.0000000007f12p-1022, 0x1.86c674c2c356fp-32, -0x1.83572cf90372bp+2}, 0x0000000000001fff},
+    };
+    for (const auto& r : reproducers) {
+        const WallSum literal = SumWallsLiteral(r.in.n, r.in.h, r.in.t, r.in.r);
+        ASSERT_EQ(literal.overflowPass, 0);
+        ASSERT_EQ(std::bit_cast<uint64_t>(literal.sum), r.literalBits) << Describe(r.in);
+        ExpectEveryWayEndsWithLiteralBits(r.in, literal);
+    }
+    const Input before{9504, kH, kT, kR};
+    ExpectEveryWayEndsWithLiteralBits(before, SumWallsLiteral(before.n, before.h, before.t, before.r));
+}
+
+// The same as typed into the window, through the calculation's entry.
+TEST(FastWallSumEnds, OnTheTypedInput)
+{
+    double h = 0, t = 0, r = 0;
+    ASSERT_TRUE(ReadReal("8e-322").ToDouble(h));
+    ASSERT_TRUE(ReadReal("13e-5").ToDouble(t));
+    ASSERT_TRUE(ReadReal("146e-3").ToDouble(r));
+    const Input in{342093, h, t, r};
+    const WallSum literal = SumWallsLiteral(in.n, h, t, r);
+    ASSERT_EQ(literal.overflowPass, 0);
+    double mass = 0;
+    ASSERT_TRUE((Extended::FromDouble(literal.sum) * Extended::FromDouble(1)).ToDouble(mass));
+    EXPECT_EQ(Outcome("342093", "8e-322", "1", "13e-5", "146e-3"), FormatResult(mass));
+    ExpectEveryWayEndsWithLiteralBits(in, literal);
+}
+
+// A sum of m units of 2^-1074 (m below 2^52), of the given sign.
+double SubnormalUnits(bool negative, int64_t m)
+{
+    return std::bit_cast<double>((uint64_t{negative} << 63) | static_cast<uint64_t>(m));
+}
+
+// Terms of about y units of 2^-1074 near pass `near` (R*sqrt(i) large against t, H subnormal),
+// of the given sign.
+Input FewUnitsTerms(int32_t n, double y, double near, bool negative)
+{
+    constexpr double kT = 0x1p-30, kR = 0x1p-20;
+    const double h = std::ldexp(y / (M_PI * 2 * kR * kT * std::sqrt(near)), -1074);
+    return {n, negative ? -h : h, kT, kR};
+}
+
+// From pass 1, terms that grow to about q units as the sum reaches the top of the grid of top p:
+// across it by q units a pass, as the literal passes show.
+TEST(FastWallSumEnds, FromPassOneAcrossTheTopOfSmallGrids)
+{
+    for (const int p : {12, 13, 14, 16, 17}) {
+        for (const int q : {1, 2, 3}) {
+            for (const bool negative : {false, true}) {
+                const double y = q + 0.25;
+                const double crossing = 1.5 * std::ldexp(1.0, p + 1) / y;
+                const Input in = FewUnitsTerms(static_cast<int32_t>(crossing * 1.1), y, crossing, negative);
+                const WallSumReach reach = ReachOf(1, 0.0, in.n, in.h, in.t, in.r);
+                ASSERT_NE(reach.fewUnitTops >> p & 1, 0u) << Describe(in) << ": no crossing of p = " << p << " by 1 to 3 units";
+                const WallSum literal = SumWallsLiteral(in.n, in.h, in.t, in.r);
+                ASSERT_EQ(std::bit_cast<uint64_t>(reach.sum), std::bit_cast<uint64_t>(literal.sum));
+                ExpectEveryWayEndsWithLiteralBits(in, literal);
+            }
+        }
+    }
+}
+
+// Far out, from sums placed at the top of a small grid, j passes of q units from crossing it (the
+// runs start at the binade's last passes), at its bottom moving towards zero (down through the
+// smaller grids, through zero, and up again on the other side), and just inside its bottom moving
+// away. Each case is checked to cross the grid where it claims to, by q units, with terms the runs
+// take (where doubles may stand in for exact steps).
+TEST(FastWallSumEnds, FarOutAtTheTopAndBottomOfSmallGrids)
+{
+    constexpr int32_t kPasses = 1 << 16;
+    enum class Place { kTop, kBottomTowardsZero, kBottomAway };
+    for (const int p : {12, 13, 15, 18, 21, 24, 28, 31}) {
+        const int64_t first = p % 2 == 0 ? (int64_t{1} << 20) + 3 : (int64_t{1} << 30) + 7;
+        const int64_t last = first + kPasses - 1;
+        const int64_t low = int64_t{1} << p, high = int64_t{1} << (p + 1);
+        for (const int q : {1, 2, 3}) {
+            const struct {
+                Place place;
+                int64_t j;
+            } starts[] = {{Place::kTop, 0}, {Place::kTop, 1},   {Place::kTop, 2},
+                          {Place::kTop, 7}, {Place::kTop, 300}, {Place::kBottomTowardsZero, 0},
+                          {Place::kBottomTowardsZero, 1}, {Place::kBottomTowardsZero, 5}, {Place::kBottomAway, 0},
+                          {Place::kBottomAway, 1}};
+            for (const auto& start : starts) {
+                const bool negative = (p + q) % 2 == 1;
+                const bool away = start.place != Place::kBottomTowardsZero;
+                const Input in = FewUnitsTerms(static_cast<int32_t>(last), q + 0.25, static_cast<double>(first),
+                                               negative == away);
+                int64_t m = low + start.j;
+                if (start.place == Place::kTop) m = high - 1 - start.j * q;
+                if (start.place == Place::kBottomTowardsZero) m = low + start.j * q;
+                const double sum = SubnormalUnits(negative, m);
+                SCOPED_TRACE(::testing::Message() << Describe(in) << " from pass " << first << " at " << m << " units");
+
+                const WallSumReach reach = ReachOf(first, sum, last, in.h, in.t, in.r);
+                if (start.place != Place::kBottomAway) {
+                    // Across the top or the bottom, by q units, on the pass j + 1.
+                    ASSERT_EQ(reach.firstCrossing, first + start.j);
+                    ASSERT_EQ(reach.firstCrossingTop, p);
+                    ASSERT_EQ(reach.firstCrossingUnits, q);
+                    ASSERT_EQ(reach.firstCrossingAway, away);
+                }
+                if (start.place == Place::kTop) {
+                    if (DoublesRoundToNearest()) {
+                        const TermParameters parameters = MakeTermParameters(in.h, in.t, in.r);
+                        const BinadeTerms<ExactPassType> terms =
+                            TermsForBinade(MakeWallPassConstants<ExactPassType>(in.h, in.t, in.r), p - 51, negative,
+                                           true, &parameters);
+                        EXPECT_TRUE(RunsCover(terms.model, MakeRunTerms(terms, last).band, first, last));
+                    }
+                } else if (start.place == Place::kBottomTowardsZero) {
+                    if (m / q < kPasses / 2) {
+                        ASSERT_TRUE(reach.positiveSum && reach.negativeSum) << "no crossing of zero";
+                    }
+                }
+                WallSum literal;
+                literal.sum = sum;
+                literal.overflowPass = LiteralPasses(MakeWallPassConstants<Extended>(in.h, in.t, in.r), first, kPasses,
+                                                     literal.sum);
+                ASSERT_EQ(std::bit_cast<uint64_t>(reach.sum), std::bit_cast<uint64_t>(literal.sum));
+                for (const int threads : {1, 3, ManyThreads()}) {
+                    SCOPED_TRACE("threads " + std::to_string(threads));
+                    ExpectSame(literal, SumWallsFastFrom(first, sum, in.n, in.h, in.t, in.r, threads, kWallSumChunkPasses));
+                }
+            }
+        }
+    }
 }
 
 // The literal passes from a given sum; false once the sum leaves the binade.

@@ -2,50 +2,111 @@
 //   runs_soak STRETCHES PASSES THREADS [FIRST_SEED]
 // walks STRETCHES random stretches of PASSES passes each (one seed each, from FIRST_SEED on) by
 // runs, every pass a run covers and every decision of the model against the exact steps, with
-// the build's exact type, and prints the totals.
+// the build's exact type, and for each seed a second stretch aimed at one of the wall sum's
+// regimes (AimedStretches.h), and prints the totals of both.
 #include <cstdio>
 
 #include "calc/sum/ExactPassType.h"
+#include "tests/calc/AimedStretches.h"
 #include "tests/calc/RunCheck.h"
 #include "tests/calc/SoakDriver.h"
+
+namespace {
+
+// The aimed stretches' seeds: another stream than the plain ones'.
+constexpr uint64_t kAimedStream = 0x9e3779b97f4a7c15;
+
+struct Totals {
+    RunCheck check;
+    PassShares shares;
+    int64_t stretches = 0, covered = 0, failed = 0;
+};
+
+struct Walked {
+    RunCheck check;
+    PassShares shares;
+    bool runs = false;
+};
+
+Walked Walk(const Stretch& s)
+{
+    Walked w;
+    w.runs = CheckRunStretch<ExactPassType>(s, w.check, w.shares);
+    return w;
+}
+
+void Add(Totals& totals, const Walked& w)
+{
+    ++totals.stretches;
+    totals.covered += w.runs;
+    totals.check.checked += w.check.checked;
+    totals.check.mismatches += w.check.mismatches;
+    totals.check.beyondGrid += w.check.beyondGrid;
+    totals.shares.runs += w.shares.runs;
+    totals.shares.filtered += w.shares.filtered;
+    totals.shares.exact += w.shares.exact;
+    totals.failed += w.check.mismatches != 0;
+}
+
+void Print(const char* what, const Totals& t, int64_t passes)
+{
+    std::printf("%s: stretches %lld (by runs %lld) of %lld passes: runs %lld, the model alone %lld, exact %lld; "
+                "checked %lld, mismatches %lld, beyond the integer store %lld, %lld stretches failed\n",
+                what, static_cast<long long>(t.stretches), static_cast<long long>(t.covered),
+                static_cast<long long>(passes), static_cast<long long>(t.shares.runs),
+                static_cast<long long>(t.shares.filtered), static_cast<long long>(t.shares.exact),
+                static_cast<long long>(t.check.checked), static_cast<long long>(t.check.mismatches),
+                static_cast<long long>(t.check.beyondGrid),
+                static_cast<long long>(t.failed));
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     SoakArguments a;
     if (!ReadSoakArguments(argc, argv, "STRETCHES PASSES THREADS [FIRST_SEED]", a)) return 2;
-    RunCheck total;
-    PassShares shares;
-    int64_t covered = 0, failed = 0;
+    Totals plain, aimed;
+    int64_t byRegime[static_cast<int>(Regime::kCount)] = {};
+    int64_t coveredByRegime[static_cast<int>(Regime::kCount)] = {};
     struct Result {
         Stretch stretch;
-        RunCheck check;
-        PassShares shares;
-        bool runs;
+        Walked walked;
+        Stretch aimed;
+        Regime regime;
+        Walked aimedWalked;
     };
     SoakStretches(
         a,
-        [&](uint64_t, std::mt19937_64& rng) {
-            Result r{RandomRunStretch(rng, a.passes), {}, {}, false};
-            r.runs = CheckRunStretch<ExactPassType>(r.stretch, r.check, r.shares);
+        [&](uint64_t seed, std::mt19937_64& rng) {
+            Result r;
+            r.stretch = RandomRunStretch(rng, a.passes);
+            r.walked = Walk(r.stretch);
+            std::mt19937_64 aimedRng(seed ^ kAimedStream);
+            r.aimed = AimedStretch(aimedRng, a.passes, r.regime);
+            r.aimedWalked = Walk(r.aimed);
             return r;
         },
         [&](uint64_t seed, const Result& r) {
-            covered += r.runs;
-            total.checked += r.check.checked;
-            total.mismatches += r.check.mismatches;
-            shares.runs += r.shares.runs;
-            shares.filtered += r.shares.filtered;
-            shares.exact += r.shares.exact;
-            if (r.check.mismatches != 0) {
-                ++failed;
+            Add(plain, r.walked);
+            Add(aimed, r.aimedWalked);
+            ++byRegime[static_cast<int>(r.regime)];
+            coveredByRegime[static_cast<int>(r.regime)] += r.aimedWalked.runs;
+            if (r.walked.check.mismatches != 0) {
                 std::printf("MISMATCH seed %llu: %s\n", static_cast<unsigned long long>(seed), Describe(r.stretch).c_str());
             }
+            if (r.aimedWalked.check.mismatches != 0) {
+                std::printf("MISMATCH seed %llu, aimed at %s: %s\n", static_cast<unsigned long long>(seed),
+                            RegimeName(r.regime), Describe(r.aimed).c_str());
+            }
         });
-    std::printf("stretches %lld (by runs %lld) of %lld passes: runs %lld, the model alone %lld, exact %lld; "
-                "checked %lld, mismatches %lld, %lld stretches failed\n",
-                static_cast<long long>(a.stretches), static_cast<long long>(covered), static_cast<long long>(a.passes),
-                static_cast<long long>(shares.runs), static_cast<long long>(shares.filtered),
-                static_cast<long long>(shares.exact), static_cast<long long>(total.checked),
-                static_cast<long long>(total.mismatches), static_cast<long long>(failed));
-    return failed == 0 ? 0 : 1;
+    Print("spread", plain, a.passes);
+    Print("aimed", aimed, a.passes);
+    std::printf("aimed at (of them by runs):");
+    for (int k = 0; k < static_cast<int>(Regime::kCount); ++k) {
+        std::printf(" %s %lld (%lld)", RegimeName(static_cast<Regime>(k)), static_cast<long long>(byRegime[k]),
+                    static_cast<long long>(coveredByRegime[k]));
+    }
+    std::printf("\n");
+    return plain.failed + aimed.failed == 0 ? 0 : 1;
 }

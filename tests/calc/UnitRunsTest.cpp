@@ -236,7 +236,7 @@ TEST_F(UnitRunsTest, EveryPassOfEveryRunIsTheExactSteps)
         ASSERT_EQ(check.mismatches, before) << Describe(s);
     }
     EXPECT_GT(covered, 100);
-    EXPECT_EQ(check.checked, shares.runs + shares.filtered);
+    EXPECT_EQ(check.checked + check.beyondGrid, shares.runs + shares.filtered);
     EXPECT_GT(shares.runs, shares.filtered + shares.exact);
     EXPECT_GT(shares.exact, 0);
 }

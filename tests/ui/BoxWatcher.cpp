@@ -1,7 +1,9 @@
 #include "BoxWatcher.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -13,6 +15,16 @@ int WidgetsInPaint()
     for (QWidget* w : QApplication::allWidgets())
         count += w->testAttribute(Qt::WA_WState_InPaintEvent) ? 1 : 0;
     return count;
+}
+
+// The accessible name of the label that shows the box's text.
+QString AccessibleText(const QMessageBox* box)
+{
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text() == box->text() && !label->text().isEmpty())
+            return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+    }
+    return {};
 }
 
 } // namespace
@@ -29,7 +41,8 @@ std::vector<ShownBox> RunAndDismissBoxes(const std::function<void()>& action, st
             return;
         boxes.push_back({box->windowTitle(), box->text(), box->icon(),
                          box->buttons().size(), box->windowModality() == Qt::ApplicationModal,
-                         WidgetsInPaint()});
+                         box->parentWidget(), AccessibleText(box),
+                         QGuiApplication::overrideCursor() != nullptr, WidgetsInPaint()});
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
     });
     poll.start();

@@ -14,6 +14,12 @@ struct ShownBox {
     QMessageBox::Icon icon;
     QList<QAbstractButton*>::size_type buttonCount;
     bool applicationModal;
+    // The window the box is a dialog of.
+    QWidget* owner;
+    // What screen readers are told its text is.
+    QString accessibleText;
+    // Whether the busy cursor was still up while the box showed.
+    bool busyCursor;
     // The widgets whose paint was under way while the box was up.
     int widgetsInPaint;
 };

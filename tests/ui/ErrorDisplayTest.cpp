@@ -1,6 +1,6 @@
 // The handlers' own catch, the guard around every event and the error display: what the box
-// shows, that the program goes on, that no error crosses Qt's frames, and that an error inside a
-// paint is shown after the paint.
+// shows, whose dialog it is, that the program goes on, that no error crosses Qt's frames, and
+// that an error inside a paint is shown after the paint.
 
 #include "BoxWatcher.h"
 #include "TestPicture.h"
@@ -13,10 +13,14 @@
 #include "toolkit/TForm.h"
 #include "toolkit/TImage.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 // A window whose one button, a Retry button, runs a handler that fails.
@@ -107,6 +111,8 @@ private slots:
         QCOMPARE(boxes[0].icon, QMessageBox::Critical);
         QCOMPARE(boxes[0].buttonCount, 1);
         QVERIFY(boxes[0].applicationModal);
+        // Without a main window, a dialog of the window that was active.
+        QCOMPARE(boxes[0].owner, &form);
         // The handler ran up to the error and no further.
         QVERIFY(form.ranUpToTheError);
         QVERIFY(!form.ranPastTheError);
@@ -190,23 +196,33 @@ private slots:
         QCOMPARE(boxes[0].text, QStringLiteral("not ours."));
     }
 
-    // Every character of the field text reaches the box, NUL included (drawn as Qt's hollow box).
+    // Every character of the field text reaches the box, NUL included (drawn as Qt's hollow box);
+    // screen readers, whose strings end at a NUL, get the hollow box itself in its place.
     void messageKeepsEveryCharacter_data()
     {
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("read");
         const QString nul(QChar(0));
-        QTest::newRow("NUL in N") << 1 << "1" + nul + "2" << "'1" + nul + "2' is not a valid integer value.";
-        QTest::newRow("NUL alone in N") << 1 << nul << "'" + nul + "' is not a valid integer value.";
-        QTest::newRow("NUL in H") << 2 << "2" + nul << "'2" + nul + "' is not a valid floating point value.";
-        QTest::newRow("Cyrillic in H") << 2 << "два" << "'два' is not a valid floating point value.";
+        const QString box(QChar(0x25A1));
+        QTest::newRow("NUL in N") << 1 << "1" + nul + "2" << "'1" + nul + "2' is not a valid integer value."
+                                  << "'1" + box + "2' is not a valid integer value.";
+        QTest::newRow("NUL alone in N") << 1 << nul << "'" + nul + "' is not a valid integer value."
+                                        << "'" + box + "' is not a valid integer value.";
+        QTest::newRow("two NULs in N") << 1 << nul + nul << "'" + nul + nul + "' is not a valid integer value."
+                                       << "'" + box + box + "' is not a valid integer value.";
+        QTest::newRow("NUL in H") << 2 << "2" + nul << "'2" + nul + "' is not a valid floating point value."
+                                  << "'2" + box + "' is not a valid floating point value.";
+        QTest::newRow("Cyrillic in H") << 2 << "два" << "'два' is not a valid floating point value."
+                                       << "'два' is not a valid floating point value.";
     }
     void messageKeepsEveryCharacter()
     {
         QFETCH(int, field);
         QFETCH(QString, text);
         QFETCH(QString, shown);
+        QFETCH(QString, read);
         Form1->Edit1->setText(field == 1 ? text : "3");
         Form1->Edit2->setText(field == 2 ? text : "2");
         Form1->Edit3->setText("7800");
@@ -216,6 +232,48 @@ private slots:
         const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_Return, {}, "\r"); });
         QCOMPARE(boxes.size(), std::size_t(1));
         QCOMPARE(boxes[0].text, shown);
+        QCOMPARE(boxes[0].accessibleText, read);
+        QCOMPARE(boxes[0].owner, Form1);
+    }
+
+    // The calculation shows the busy cursor while it runs, up to the result written into its
+    // field; it is gone when the handler ends, and before the box of a failed one shows.
+    void busyCursorWhileCalculating_data()
+    {
+        QTest::addColumn<QString>("n");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("result") << "3" << false;
+        QTest::newRow("error") << "abc" << true;
+    }
+    void busyCursorWhileCalculating()
+    {
+        QFETCH(QString, n);
+        QFETCH(bool, fails);
+        Form1->Edit1->setText(n);
+        Form1->Edit2->setText("2");
+        Form1->Edit3->setText("7800");
+        Form1->Edit4->setText("0.01");
+        Form1->Edit6->setText("1");
+        Form1->Edit1->setFocus();
+        std::optional<Qt::CursorShape> whenWritten;
+        const QMetaObject::Connection written =
+            connect(Form1->Edit5, &QLineEdit::textChanged, [&whenWritten] {
+                const QCursor* cursor = QGuiApplication::overrideCursor();
+                whenWritten = cursor ? cursor->shape() : Qt::ArrowCursor;
+            });
+        const auto boxes = RunAndDismissBoxes([] { PressKey(Qt::Key_Return, {}, "\r"); },
+                                              fails ? 1 : 0, fails ? 2000 : 0);
+        disconnect(written);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        if (fails) {
+            QCOMPARE(boxes.size(), std::size_t(1));
+            QVERIFY(!boxes[0].busyCursor);
+            QVERIFY(!whenWritten);
+        } else {
+            QVERIFY(boxes.empty());
+            QCOMPARE(Form1->Edit5->text(), QStringLiteral("4078.77524316745"));
+            QCOMPARE(whenWritten, std::optional(Qt::WaitCursor));
+        }
     }
 
     void eachErrorItsOwnBox()
