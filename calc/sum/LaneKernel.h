@@ -31,7 +31,6 @@ constexpr double kMaxSumOffset = 0x1p14;
 constexpr double kLeastStored = 0x1p23;
 constexpr double kBeyondStored = 0x1p63 - 0x1p14;
 constexpr double kIndefinite = 0x1p63;
-constexpr double kNothingStored = 0.25;  // |T| < 1/2: m = 0
 constexpr double kHighShift = 0x1.8p64;  // (y + kHighShift) - kHighShift: y to a multiple of 2^12, |y| < 2^63
 
 // What the steps found against taking the lanes: the largest offset of an inexact step from the
@@ -255,9 +254,9 @@ template <class L, bool kSterbenz, bool kShortRadius, bool kKnown>
     // neither difference has an error, else rounded once.
     D dh, dl;
     if constexpr (kSterbenz) {
-        D rest;
-        TwoSum<L>(L::Sub(op, ip), L::Sub(ol, il), dh, rest);
-        dl = RoundExact<L>(dh, rest, found);
+        // Then diff is also its own 64-bit rounding: a multiple of the smaller square's unit below
+        // 2^64 of them (LANEPASS.md 3.5), so no rounding at all.
+        TwoSum<L>(L::Sub(op, ip), L::Sub(ol, il), dh, dl);
     } else {
         D ds, de, ws, we, rest;
         TwoDifference<L>(op, ip, ds, de);
@@ -279,16 +278,15 @@ template <class L, bool kSterbenz, bool kShortRadius, bool kKnown>
     const D b = L::Mul(tl, scale);
     const D magnitude = L::Abs(a);
     const D indefinite = L::NotLess(magnitude, L::Set(kIndefinite));
-    const D nothing = L::Less(magnitude, L::Set(kNothingStored));
-    const D unstored = L::Or(L::And(L::Less(magnitude, L::Set(kLeastStored)), L::NotLess(magnitude, L::Set(kNothingStored))),
-                             L::And(L::NotLess(magnitude, L::Set(kBeyondStored)), L::Less(magnitude, L::Set(kIndefinite))));
+    const D unstored = L::And(L::Less(magnitude, L::Set(kIndefinite)),
+                              L::Or(L::Less(magnitude, L::Set(kLeastStored)), L::NotLess(magnitude, L::Set(kBeyondStored))));
     const D highShift = L::Set(kHighShift);
     const D high = L::Sub(L::Add(a, highShift), highShift);
     const D z = L::Add(L::Sub(a, high), b);
     const D shift = L::Set(kShift);
     const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
     const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
-    mBits = L::Select(indefinite, L::Bits(uint64_t{1} << 63), L::Select(nothing, zero, L::IntAdd(highBits, lowBits)));
+    mBits = L::Select(indefinite, L::Bits(uint64_t{1} << 63), L::IntAdd(highBits, lowBits));
 
     return L::Or(L::Or(found.out, unstored),
                  L::Or(L::NotLess(found.worst, L::Set(kLimit)), L::NotLess(found.edge, L::Bits(kEdgeLimitBits))));
