@@ -53,6 +53,10 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
     return plan;
 }
 
+// A batch's exact passes are taken by the lanes from this many on (fewer: one by one), the lanes
+// taking 16 at the cost of about four passes one by one.
+constexpr int kLanesWorthIt = 4;
+
 // The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
 // x87 integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
 template <int kShift, class X>
@@ -200,6 +204,43 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
             }
             // Pass by pass, in order for the parity of the ties: what the batch decides, then
             // the model's own evaluation where its band is much narrower, then the exact steps.
+            if constexpr (!kChecked && kLanePassPays<X>) {
+                // The exact passes first, together (the lanes take many at once), then all in order.
+                int64_t units[kTermBatch];
+                int64_t exact[kTermBatch];
+                int64_t m[kTermBatch];
+                unsigned exactMask = 0;
+                int exactCount = 0;
+                for (int k = 0; k < kTermBatch; ++k) {
+                    if (decisions.PassDecided(b, k)) {
+                        units[k] = decisions.PassUnits(b, k);
+                        continue;
+                    }
+                    if (plan.singles) {
+                        const double y = TermUnits(model, static_cast<double>(from + k));
+                        const double nearest = NearestUnits(y);
+                        if (Decides(plan.band, y, nearest)) {
+                            units[k] = static_cast<int64_t>(nearest);
+                            continue;
+                        }
+                    }
+                    exact[exactCount++] = from + k;
+                    exactMask |= 1u << k;
+                }
+                if (exactCount >= kLanesWorthIt) {
+                    GridUnitsAt(c, ways, exact, exactCount, m);
+                } else {
+                    for (int j = 0; j < exactCount; ++j) m[j] = GridUnitsOne(c, ways, exact[j]);
+                }
+                for (int k = 0, j = 0; k < kTermBatch; ++k) {
+                    if ((exactMask >> k) & 1) {
+                        growth.AddExact(m[j++]);
+                    } else {
+                        growth.AddDecided(units[k], plan.away);
+                    }
+                }
+                continue;
+            }
             for (int k = 0; k < kTermBatch; ++k) {
                 if (decisions.PassDecided(b, k)) {
                     const int64_t passUnits = decisions.PassUnits(b, k);

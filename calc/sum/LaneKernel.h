@@ -472,8 +472,9 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
     for (int j = 0; j < 5; ++j) {
         int e;
         if (!OneBinade(lo.v[j], hi.v[j], e)) return false;
-        steps[j]->inverse = L::Set(std::ldexp(1.0, 63 - e));
-        steps[j]->unit = L::Set(std::ldexp(1.0, e - 63));
+        // 2^(63 - e) and 2^(e - 63) from their fields (e within +-400 here, LANEPASS.md 4).
+        steps[j]->inverse = L::Bits(static_cast<uint64_t>(63 - e + 1023) << 52);
+        steps[j]->unit = L::Bits(static_cast<uint64_t>(e - 63 + 1023) << 52);
         if (j == 2) eb = e;
     }
     // b's low parts' sum: be a multiple of t's lowest bit or of a's last place, al of a's unit
