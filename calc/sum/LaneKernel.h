@@ -199,11 +199,12 @@ template <class L, bool kSterbenz, bool kShortRadius, bool kKnown>
     Findings<L> found{L::Set(0), L::Set(0), L::Set(0)};
 
     // s = sqrt(i): d the double root, i - d^2 exact by one fused operation, the correction
-    // (i - d^2) / (2d) within 2^-42 of the unit (LANEPASS.md 3.1).
+    // (i - d^2) (0.5 / d) within 2^-41 of the unit (LANEPASS.md 3.1).
     const D d = L::Sqrt(x);
     const D zero = L::Set(0);
     const D residual = L::Fnma(d, d, x);
-    const D delta = L::Div(residual, L::Add(d, d));
+    // 0.5 / d is divided while the residual is formed: the division off the residual's chain.
+    const D delta = L::Mul(residual, L::Div(L::Set(0.5), d));
     const D sl = kKnown ? RoundKnown<L>(delta, known.root, found) : Round<L>(d, delta, found);
 
     // a = s R: the product's error exact, the low part's product rounded once; exact where R has
