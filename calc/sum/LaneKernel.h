@@ -11,6 +11,15 @@
 // LoadPasses (64-bit integers 0 .. 2^52 - 1 as doubles), Iota (lane j: j), StoreBits, Mask (lane j's
 // mask in bit j).
 
+// Every step inlined into the kernel where the build optimises; unoptimised (the debug and
+// sanitised builds) each keeps a frame of its own, which keeps the kernel's frame small enough for
+// the sum's workers' small stacks.
+#if defined(__OPTIMIZE__)
+#define CYLMASS_LANE_INLINE [[gnu::always_inline]] inline
+#else
+#define CYLMASS_LANE_INLINE inline
+#endif
+
 namespace lane_pass {
 
 constexpr uint64_t kExponentBits = 0x7FF0000000000000;
@@ -47,7 +56,7 @@ struct Findings {
 // kEdge or more from both ends of the binade (zeros are not). Its bits read as a double (exponent
 // field 0) order as the integers do, so the largest is kept by a double maximum.
 template <class L>
-[[gnu::always_inline]] inline typename L::D EdgeDistance(typename L::D v)
+CYLMASS_LANE_INLINE typename L::D EdgeDistance(typename L::D v)
 {
     return L::And(L::IntSub(v, L::Bits(kEdge)), L::Bits(kFractionBits));
 }
@@ -58,7 +67,7 @@ constexpr uint64_t kEdgeLimitBits = kFractionBits - 2 * kEdge + 1;  // and beyon
 // the 64-bit unit of vh's binade 2^E and k the nearest integer to vl / u, ties to even; k's
 // distance from vl / u into `offset` (exact). vh's binade edges are recorded in `found`.
 template <class L>
-[[gnu::always_inline]] inline typename L::D RoundCore(typename L::D vh, typename L::D vl, Findings<L>& found,
+CYLMASS_LANE_INLINE typename L::D RoundCore(typename L::D vh, typename L::D vl, Findings<L>& found,
                                                       typename L::D& k, typename L::D& offset)
 {
     using D = typename L::D;
@@ -74,7 +83,7 @@ template <class L>
 
 // A rounded step: its offset counted against kLimit.
 template <class L>
-[[gnu::always_inline]] inline typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
+CYLMASS_LANE_INLINE typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
 {
     typename L::D k, offset;
     const typename L::D low = RoundCore<L>(vh, vl, found, k, offset);
@@ -84,7 +93,7 @@ template <class L>
 
 // 1 / u for v's binade 2^E: 2^(63 - E).
 template <class L>
-[[gnu::always_inline]] inline typename L::D Inverse(typename L::D v)
+CYLMASS_LANE_INLINE typename L::D Inverse(typename L::D v)
 {
     return L::IntSub(L::Bits(uint64_t{2109} << 52), L::And(v, L::Bits(kExponentBits)));
 }
@@ -93,7 +102,7 @@ template <class L>
 // Where vl is zero the result is vh itself, a double, whatever its place in its binade (the
 // differences of noise-dominated squares are often a power of two): no edge to look at.
 template <class L>
-[[gnu::always_inline]] inline typename L::D RoundExact(typename L::D vh, typename L::D vl, Findings<L>& found)
+CYLMASS_LANE_INLINE typename L::D RoundExact(typename L::D vh, typename L::D vl, Findings<L>& found)
 {
     using D = typename L::D;
     const D binade = L::And(vh, L::Bits(kExponentBits));
@@ -107,7 +116,7 @@ template <class L>
 // A step exact in the lanes `exact` (vh + vl is its result): there an exact tie is rounded to
 // even like any other offset, elsewhere the offset is counted.
 template <class L>
-[[gnu::always_inline]] inline typename L::D RoundExactWhere(typename L::D vh, typename L::D vl, Findings<L>& found,
+CYLMASS_LANE_INLINE typename L::D RoundExactWhere(typename L::D vh, typename L::D vl, Findings<L>& found,
                                                             typename L::D exact)
 {
     using D = typename L::D;
@@ -130,7 +139,7 @@ struct KnownBinade {
 
 // Round with vh's binade known: no edge to look at (the batch's ends were).
 template <class L>
-[[gnu::always_inline]] inline typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade,
+CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade,
                                                        Findings<L>& found)
 {
     using D = typename L::D;
@@ -142,7 +151,7 @@ template <class L>
 
 // The same for a step exact in the lanes `exact` (all lanes where the mask is all set).
 template <class L>
-[[gnu::always_inline]] inline typename L::D RoundKnownExactWhere(typename L::D vl, const KnownBinade<L>& binade,
+CYLMASS_LANE_INLINE typename L::D RoundKnownExactWhere(typename L::D vl, const KnownBinade<L>& binade,
                                                                  Findings<L>& found, typename L::D exact)
 {
     using D = typename L::D;
@@ -153,7 +162,7 @@ template <class L>
 }
 
 template <class L>
-[[gnu::always_inline]] inline typename L::D RoundKnownExact(typename L::D vl, const KnownBinade<L>& binade)
+CYLMASS_LANE_INLINE typename L::D RoundKnownExact(typename L::D vl, const KnownBinade<L>& binade)
 {
     const typename L::D shift = L::Set(kShift);
     return L::Mul(L::Sub(L::Fma(vl, binade.inverse, shift), shift), binade.unit);
@@ -172,7 +181,7 @@ struct KnownBinades {
 
 // Error-free sum: s + e = a + b exactly.
 template <class L>
-[[gnu::always_inline]] inline void TwoSum(typename L::D a, typename L::D b, typename L::D& s, typename L::D& e)
+CYLMASS_LANE_INLINE void TwoSum(typename L::D a, typename L::D b, typename L::D& s, typename L::D& e)
 {
     s = L::Add(a, b);
     const typename L::D bb = L::Sub(s, a);
@@ -181,7 +190,7 @@ template <class L>
 
 // Error-free difference: s + e = a - b exactly.
 template <class L>
-[[gnu::always_inline]] inline void TwoDifference(typename L::D a, typename L::D b, typename L::D& s,
+CYLMASS_LANE_INLINE void TwoDifference(typename L::D a, typename L::D b, typename L::D& s,
                                                  typename L::D& e)
 {
     s = L::Sub(a, b);
@@ -192,7 +201,7 @@ template <class L>
 // The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
 // returned mask marks the lanes left.
 template <class L, bool kSterbenz, bool kShortRadius, bool kKnown>
-[[gnu::always_inline]] inline typename L::D Lanes(const LanePassConstants& c, const KnownBinades<L>& known,
+CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownBinades<L>& known,
                                                   typename L::D x, typename L::D& mBits)
 {
     using D = typename L::D;
@@ -399,7 +408,7 @@ struct ConsecutivePasses {
 
 // The passes of `source`, count of them.
 template <class L, bool kSterbenz, bool kShortRadius, bool kKnown, class Source>
-[[gnu::always_inline]] inline int PassesOf(const LanePassConstants& c, const KnownBinades<L>& known,
+CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<L>& known,
                                            const Source& source, int count, int64_t* m, int* left)
 {
     constexpr int kWidth = L::kWidth;
@@ -493,7 +502,7 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
 // The kernel for the constants' shape: with |t| <= |R|/4, and the batch's ends in one binade
 // for each of the first five steps, the shape with those binades known.
 template <class L, class Source>
-[[gnu::always_inline]] inline int Passes(const LanePassConstants& c, const Source& source, int count, int64_t* m,
+CYLMASS_LANE_INLINE int Passes(const LanePassConstants& c, const Source& source, int count, int64_t* m,
                                          int* left)
 {
     KnownBinades<L> known{};
