@@ -505,6 +505,7 @@ template <class L, class Source>
 CYLMASS_LANE_INLINE int Passes(const LanePassConstants& c, const Source& source, int count, int64_t* m,
                                          int* left)
 {
+    if (count <= 0) return 0;
     KnownBinades<L> known{};
     double first, last;
     if (c.sterbenz && source.Ends(count, first, last) && KnownBinadesOf<L>(c, first, last, known)) {

@@ -291,6 +291,18 @@ TEST(LaneExactPass, SquareRootsNearestAMidpoint)
     }
 }
 
+// No passes at all: nothing taken, nothing read.
+TEST(LaneExactPass, EmptyStretches)
+{
+    const auto scaled = MakeWallPassConstants<SoftExtended>(1, 1, 1e7);
+    const LanePassConstants c = MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+    int64_t m[1];
+    int left[1];
+    const int64_t pass = 5;
+    EXPECT_EQ(LaneGridUnitsAt(c, &pass + 1, 0, m, left), 0);
+    EXPECT_EQ(LaneGridUnitsRun(c, 1000, 0, m, left), 0);
+}
+
 // Lanes whose exact steps lie at or next to a power of two: R near 1/sqrt(i) (a, inner and, with
 // t tiny, b and outer next to 1 from either side), R and t powers of two, i powers of four.
 TEST(LaneExactPass, LanesAtPowersOfTwo)
