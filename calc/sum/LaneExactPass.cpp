@@ -96,6 +96,8 @@ LanePassConstants MakeLanePassConstants(const ExtendedBits& radius, const Extend
     c.shortRadius = std::countr_zero(std::bit_cast<uint64_t>(c.radius) | (uint64_t{1} << 52)) >= 12;
     // |t| <= |R|/4 <= |a| for every pass: b within a factor 5/4 of a, b^2 within 25/16 of a^2.
     c.sterbenz = std::fabs(c.thickness) * 4 <= std::fabs(c.radius);
+    c.thicknessLowBit = std::countr_zero(std::bit_cast<uint64_t>(c.thickness) | (uint64_t{1} << 52)) +
+                        std::ilogb(c.thickness) - 52;
     c.usable = true;
     return c;
 }

@@ -25,6 +25,16 @@ struct LanePassConstants {
     double kScale = 0;  // 2^kExponent, the exponent clamped to +-1000 (LANEPASS.md 3.7)
     bool shortRadius = false;  // R has at most 41 significant bits: s R exact in the lanes
     bool sterbenz = false;     // |t| <= |R|/4: the squares within a factor of two of each other
+    int thicknessLowBit = 0;   // the exponent of t's lowest set bit
+    // The stretch of passes the kernel last found the first five steps' binades the same for
+    // (LANEPASS.md 5), and those binades: a look-up the kernel keeps between its calls, which only
+    // saves it the finding again (each sum's walk and summary has its own constants).
+    struct KnownStretch {
+        double first = 1;
+        double last = 0;  // empty
+        int exponents[5] = {};
+    };
+    mutable KnownStretch known;
     // R and t doubles of moderate exponent, k's exponent moderate, doubles rounding to nearest
     // (LANEPASS.md 4); else every pass is left.
     bool usable = false;

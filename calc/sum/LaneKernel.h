@@ -471,31 +471,48 @@ inline bool OneBinade(double x, double y, int& e)
     return true;
 }
 
-// The known binades of a batch of ascending passes first .. last where every step has one.
+// The known binades of a batch of ascending passes first .. last where every step has one: from
+// the stretch the constants last found (any passes between two that share the binades share them,
+// by the same monotony), else from the batch's ends, which then widen that stretch or replace it.
 template <class L>
 inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last, KnownBinades<L>& known)
 {
-    const HighParts lo = HighPartsAt(c, first);
-    const HighParts hi = HighPartsAt(c, last);
+    LanePassConstants::KnownStretch& stretch = c.known;
+    if (!(first >= stretch.first && last <= stretch.last)) {
+        // The callers walk forward: a stretch reaching kAhead passes beyond the batch is tried
+        // first, so that the batches after it find their binades known.
+        const auto sameBinades = [&](double from, double to, int* e) {
+            const HighParts lo = HighPartsAt(c, from);
+            const HighParts hi = HighPartsAt(c, to);
+            for (int j = 0; j < 5; ++j) {
+                if (!OneBinade(lo.v[j], hi.v[j], e[j])) return false;
+            }
+            return true;
+        };
+        constexpr double kAhead = 65536;
+        const double ahead = std::min(last + kAhead, static_cast<double>(kPassLimit - 1));
+        int e[5];
+        double to = ahead;
+        if (!sameBinades(first, ahead, e)) {
+            if (!sameBinades(first, last, e)) return false;
+            to = last;
+        }
+        stretch.first = first;
+        stretch.last = to;
+        std::copy(e, e + 5, stretch.exponents);
+    }
+    const int* e = stretch.exponents;
     KnownBinade<L>* steps[5] = {&known.root, &known.a, &known.b, &known.outer, &known.inner};
-    int eb = 0;
     for (int j = 0; j < 5; ++j) {
-        int e;
-        if (!OneBinade(lo.v[j], hi.v[j], e)) return false;
         // 2^(63 - e) and 2^(e - 63) from their fields (e within +-400 here, LANEPASS.md 4).
-        steps[j]->inverse = L::Bits(static_cast<uint64_t>(63 - e + 1023) << 52);
-        steps[j]->unit = L::Bits(static_cast<uint64_t>(e - 63 + 1023) << 52);
-        if (j == 2) eb = e;
+        steps[j]->inverse = L::Bits(static_cast<uint64_t>(63 - e[j] + 1023) << 52);
+        steps[j]->unit = L::Bits(static_cast<uint64_t>(e[j] - 63 + 1023) << 52);
     }
     // b's low parts' sum: be a multiple of t's lowest bit or of a's last place, al of a's unit
     // (at most twice b's), the sum below 2^14 units of b: exact where those grids are at least
     // 2^-38 units of b.
-    int ea = 0;
-    OneBinade(lo.v[1], hi.v[1], ea);
-    const int tLow = std::countr_zero(std::bit_cast<uint64_t>(c.thickness) | (uint64_t{1} << 52)) +
-                     std::ilogb(c.thickness) - 52;
-    const int grid = std::min({tLow, ea - 52, ea - 63});
-    known.bExact = L::Bits(grid >= eb - 63 - 38 ? ~uint64_t{0} : 0);
+    const int grid = std::min(c.thicknessLowBit, e[1] - 63);
+    known.bExact = L::Bits(grid >= e[2] - 63 - 38 ? ~uint64_t{0} : 0);
     return true;
 }
 
