@@ -53,7 +53,7 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
     return plan;
 }
 
-// A batch's exact passes are taken by the lanes from this many on (fewer: one by one), the lanes
+// Gathered exact passes are taken by the lanes from this many on (fewer: one by one), the lanes
 // taking 16 at the cost of about four passes one by one.
 constexpr int kLanesWorthIt = 4;
 
@@ -90,6 +90,62 @@ template <int kShift, class X>
         *out++ = growth.Summary();
     }
 }
+
+// A block's exact passes gathered across its batches and taken together (the lanes take many at
+// once), then applied in order, each after the decided units that came before it: the growth's
+// even sum meets every tie as it would pass by pass. Decided units are added at once where
+// nothing is gathered, else held until the gathered passes are applied; each decided pass marks
+// its sign at once, as AddDecided does.
+template <int kShift, class X>
+class GatheredExact {
+public:
+    GatheredExact(const WallPassConstants<X>& c, const ExactPassWays& ways, bool away) : c_(c), ways_(ways), away_(away) {}
+
+    void Decided(int64_t units, BlockGrowth<kShift>& growth)
+    {
+        if (count_ == 0) {
+            growth.AddDecided(units, away_);
+        } else {
+            growth.AddDecided(0, away_);
+            since_ += units;
+        }
+    }
+
+    void Exact(int64_t pass, BlockGrowth<kShift>& growth)
+    {
+        passes_[count_] = pass;
+        before_[count_] = since_;
+        since_ = 0;
+        if (++count_ == kIntegerPassBatch) Apply(growth);
+    }
+
+    void Apply(BlockGrowth<kShift>& growth)
+    {
+        if (count_ == 0) return;
+        int64_t m[kIntegerPassBatch];
+        if (count_ >= kLanesWorthIt) {
+            GridUnitsAt(c_, ways_, passes_, count_, m);
+        } else {
+            for (int k = 0; k < count_; ++k) m[k] = GridUnitsOne(c_, ways_, passes_[k]);
+        }
+        for (int k = 0; k < count_; ++k) {
+            if (before_[k] != 0) growth.AddDecided(before_[k], away_);
+            growth.AddExact(m[k]);
+        }
+        if (since_ != 0) growth.AddDecided(since_, away_);
+        since_ = 0;
+        count_ = 0;
+    }
+
+private:
+    const WallPassConstants<X>& c_;
+    const ExactPassWays& ways_;
+    bool away_;
+    int count_ = 0;
+    int64_t since_ = 0;
+    int64_t passes_[kIntegerPassBatch];
+    int64_t before_[kIntegerPassBatch];
+};
 
 // The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
 // filter compared with the pass's exact steps.
@@ -167,6 +223,19 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         if constexpr (kChecked) check->exact += passes;
         return;
     }
+    // Where the lanes pay, the exact passes are gathered (not in the checking summaries, which
+    // compare each decision where it is taken).
+    constexpr bool kGathers = !kChecked && kLanePassPays<X>;
+    GatheredExact<kShift, X> gathered(c, ways, plan.away);
+    const auto gatheredSingle = [&](int64_t i, BlockGrowth<kShift>& growth) {
+        const double y = TermUnits(model, static_cast<double>(i));
+        const double nearest = NearestUnits(y);
+        if (Decides(plan.band, y, nearest)) {
+            gathered.Decided(static_cast<int64_t>(nearest), growth);
+        } else {
+            gathered.Exact(i, growth);
+        }
+    };
     BatchDecisions decisions;
     int64_t i = first;
     for (int64_t done = 0; done < passes; done += blockPasses) {
@@ -177,6 +246,10 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         for (int b = 0; b < batches; ++b) {
             const int64_t from = i + int64_t{kTermBatch} * b;
             if (decisions.decided[b]) {
+                if constexpr (kGathers) {
+                    gathered.Decided(decisions.units[b], growth);
+                    continue;
+                }
                 growth.AddDecided(decisions.units[b], plan.away);
                 if constexpr (kChecked) {
                     // The batch gives only its sum: no pass of it may be an exact tie, each
@@ -204,39 +277,14 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
             }
             // Pass by pass, in order for the parity of the ties: what the batch decides, then
             // the model's own evaluation where its band is much narrower, then the exact steps.
-            if constexpr (!kChecked && kLanePassPays<X>) {
-                // The exact passes first, together (the lanes take many at once), then all in order.
-                int64_t units[kTermBatch];
-                int64_t exact[kTermBatch];
-                int64_t m[kTermBatch];
-                unsigned exactMask = 0;
-                int exactCount = 0;
+            if constexpr (kGathers) {
                 for (int k = 0; k < kTermBatch; ++k) {
                     if (decisions.PassDecided(b, k)) {
-                        units[k] = decisions.PassUnits(b, k);
-                        continue;
-                    }
-                    if (plan.singles) {
-                        const double y = TermUnits(model, static_cast<double>(from + k));
-                        const double nearest = NearestUnits(y);
-                        if (Decides(plan.band, y, nearest)) {
-                            units[k] = static_cast<int64_t>(nearest);
-                            continue;
-                        }
-                    }
-                    exact[exactCount++] = from + k;
-                    exactMask |= 1u << k;
-                }
-                if (exactCount >= kLanesWorthIt) {
-                    GridUnitsAt(c, ways, exact, exactCount, m);
-                } else {
-                    for (int j = 0; j < exactCount; ++j) m[j] = GridUnitsOne(c, ways, exact[j]);
-                }
-                for (int k = 0, j = 0; k < kTermBatch; ++k) {
-                    if ((exactMask >> k) & 1) {
-                        growth.AddExact(m[j++]);
+                        gathered.Decided(decisions.PassUnits(b, k), growth);
+                    } else if (plan.singles) {
+                        gatheredSingle(from + k, growth);
                     } else {
-                        growth.AddDecided(units[k], plan.away);
+                        gathered.Exact(from + k, growth);
                     }
                 }
                 continue;
@@ -258,7 +306,12 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                 }
             }
         }
-        for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
+        if constexpr (kGathers) {
+            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) gatheredSingle(i + j, growth);
+            gathered.Apply(growth);
+        } else {
+            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
+        }
         i += len;
         *out++ = growth.Summary();
     }
