@@ -296,6 +296,19 @@ inline int BiasedExponent(double e) { return static_cast<int>(std::floor(e)) + 1
 
 namespace wall_sum_regimes {
 
+// The parameters solved for an aim, with the sum's sign, and where the aim lies: the pass and the
+// biased exponent of the binade it is to reach.
+inline void Aim(WallSumCase& c, const WallParameters& w, bool negative, int64_t pass, int exponent)
+{
+    c.h = negative ? -w.h : w.h;
+    c.t = w.t;
+    c.r = w.r;
+    c.aimPass = pass;
+    c.aimExponent = exponent;
+    c.aimNegative = negative;
+    c.aimed = true;
+}
+
 template <class Source>
 void FewUnits(Source& s, WallSumCase& c)
 {
@@ -314,13 +327,7 @@ void FewUnits(Source& s, WallSumCase& c)
     const TermAim aim{y * (1 - share) / std::sqrt(crossing), y * share, -1074};
     const WallParameters w = Solve(s, aim, n);
     const bool negative = Pick(s, 2) == 1;
-    c.h = negative ? -w.h : w.h;
-    c.t = w.t;
-    c.r = w.r;
-    c.aimPass = static_cast<int64_t>(crossing);
-    c.aimExponent = p - 51;
-    c.aimNegative = negative;
-    c.aimed = true;
+    Aim(c, w, negative, static_cast<int64_t>(crossing), p - 51);
 }
 
 // Far passes from a sum of M units on a grid of top p (p = 52: a normal binade), placed so that the
@@ -393,13 +400,7 @@ void CrossingZero(Source& s, WallSumCase& c)
     const TermAim aim{-offset / std::sqrt(turn), offset, static_cast<int>(std::floor(e)) - 50};
     const WallParameters w = Solve(s, aim, n);
     const bool negative = Pick(s, 2) == 1;
-    c.h = negative ? -w.h : w.h;
-    c.t = w.t;
-    c.r = w.r;
-    c.aimPass = static_cast<int64_t>(turn);
-    c.aimExponent = BiasedExponent(e);
-    c.aimNegative = negative;
-    c.aimed = true;
+    Aim(c, w, negative, static_cast<int64_t>(turn), BiasedExponent(e));
 }
 
 template <class Source>
@@ -419,13 +420,7 @@ void Overflow(Source& s, WallSumCase& c)
     const double slope = 1.5 * 0x1p64 / (1 + ratio) / std::pow(pass, 1.5);
     const WallParameters w = Solve(s, {slope, offset, 960}, n);
     const bool negative = Pick(s, 2) == 1;
-    c.h = negative ? -w.h : w.h;
-    c.t = w.t;
-    c.r = w.r;
-    c.aimPass = static_cast<int64_t>(pass);
-    c.aimExponent = 2046;
-    c.aimNegative = negative;
-    c.aimed = true;
+    Aim(c, w, negative, static_cast<int64_t>(pass), 2046);
 }
 
 template <class Source>
@@ -440,13 +435,8 @@ void SquareDominant(Source& s, WallSumCase& c)
     if (Pick(s, 4) != 0) slope = offset / std::sqrt(n) * std::exp2(-Between(s, 0, 40)) * (Pick(s, 2) == 0 ? 1 : -1);
     const WallParameters w = Solve(s, {slope, offset, static_cast<int>(std::floor(e)) - 50}, n);
     const bool negative = Pick(s, 2) == 1;
-    c.h = negative ? -w.h : w.h;
-    c.t = w.t;
-    c.r = slope == 0 ? 0 : w.r;
-    c.aimPass = c.n;
-    c.aimExponent = BiasedExponent(e);
-    c.aimNegative = negative;
-    c.aimed = true;
+    Aim(c, w, negative, c.n, BiasedExponent(e));
+    if (slope == 0) c.r = 0;
 }
 
 template <class Source>
@@ -462,13 +452,7 @@ void ThinWall(Source& s, WallSumCase& c)
     const WallParameters w =
         Solve(s, {Pick(s, 4) == 0 ? -slope : slope, offset, static_cast<int>(std::floor(e)) - 50}, n);
     const bool negative = Pick(s, 2) == 1;
-    c.h = negative ? -w.h : w.h;
-    c.t = w.t;
-    c.r = w.r;
-    c.aimPass = c.n;
-    c.aimExponent = BiasedExponent(e);
-    c.aimNegative = negative;
-    c.aimed = true;
+    Aim(c, w, negative, c.n, BiasedExponent(e));
 }
 
 template <class Source>
