@@ -362,10 +362,14 @@ struct ListedPasses {
     const int64_t* passes;
     int count;
 
+    // Set by Ends: every pass covered, so that whole sets of lanes load as they are.
+    mutable bool allCovered = false;
+
     typename L::D Load(int from, unsigned& uncovered) const
     {
-        int64_t lanes[L::kWidth];
         uncovered = 0;
+        if (allCovered && from + L::kWidth <= count) return L::LoadPasses(passes + from);
+        int64_t lanes[L::kWidth];
         for (int j = 0; j < L::kWidth; ++j) {
             const int64_t i = passes[std::min(from + j, count - 1)];
             const bool covered = i >= 1 && i < kPassLimit;
@@ -383,6 +387,7 @@ struct ListedPasses {
         }
         first = static_cast<double>(passes[0]);
         last = static_cast<double>(passes[n - 1]);
+        allCovered = true;
         return true;
     }
 };
