@@ -5,11 +5,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "base/NumericEnvironment.h"
 #include "calc/sum/FastWallSum.h"
+#include "calc/sum/ExactPassType.h"
+#include "calc/sum/IntegerExactPass.h"
+#include "calc/sum/LaneExactPass.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
 #include "calc/sum/WallSum.h"
@@ -84,6 +91,87 @@ void FarShares(benchmark::State& state, int32_t n, Input in)
     state.counters["exact"] = static_cast<double>(shares.exact) / all;
 }
 
+// H = 1, t = 1 and R/t from 1e-6 to 1e12: beyond about 1e6 the filter decides hardly a pass and
+// every pass takes its exact steps.
+constexpr double kGridRatios[] = {1e-6, 1e-3, 1, 1e2, 1e4, 1e6, 1e7, 1e8, 1e9, 1e10, 1e12};
+
+void Grid(benchmark::State& state, double ratio, int threads)
+{
+    constexpr int32_t n = 2147483647;
+    for (auto _ : state) benchmark::DoNotOptimize(SumWallsFast(n, 1, 1, ratio, threads, kWallSumChunkPasses));
+    Report(state, n);
+}
+
+// The binade of the sum grown to pass `first` for H, t, R (about pi H (4/3 R t first^1.5 + t^2 first)).
+template <class X>
+WallPassConstants<X> ScaledAt(double h, double t, double r, double first)
+{
+    const double sum = M_PI * std::fabs(h) * (4.0 / 3 * std::fabs(r * t) * first * std::sqrt(first) + t * t * first);
+    const int e = std::clamp(std::ilogb(sum), kMinGridTop - 1074, 1023);
+    return TermsForBinade(MakeWallPassConstants<X>(h, t, r), e + 1023, false, true).scaled;
+}
+
+// The shares of passes the integer exact pass and the lanes leave to the scalar exact steps,
+// over stretches spread across the passes (each on the binade of the sum grown to it): the same
+// in either build.
+void GridLeft(benchmark::State& state, double h, double t, double r)
+{
+    int64_t passes = 0;
+    int64_t left = 0;
+    int64_t lanesLeft = 0;
+    for (auto _ : state) {
+        int64_t m[kIntegerPassBatch];
+        int lanes[kIntegerPassBatch];
+        for (int k = 0; k < 64; ++k) {
+            const double first = std::pow(2.0, 4 + 26.9 * k / 63);
+            const auto scaled = ScaledAt<SoftExtended>(h, t, r, first);
+            const IntegerPassConstants c = IntegerConstantsFor(scaled);
+            const LanePassConstants l =
+                MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+            for (int b = 0; b < 64; ++b) {
+                const int64_t from = static_cast<int64_t>(first) + int64_t{kIntegerPassBatch} * b;
+                left += c.usable ? IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, lanes) : kIntegerPassBatch;
+                lanesLeft += LaneGridUnitsRun(l, from, kLanePassBatch, m, lanes);
+                passes += kIntegerPassBatch;
+            }
+        }
+    }
+    state.counters["left"] = static_cast<double>(left) / static_cast<double>(passes);
+    state.counters["lanes_left"] = static_cast<double>(lanesLeft) / static_cast<double>(passes);
+}
+
+// One exact pass's cost by each way of taking it: the lanes, the integer pass and the build's
+// exact type's own steps, over 2^16 consecutive passes from 2^26 on (no sum: the kernels alone).
+enum class ExactWay { kLanes, kInteger, kExtended };
+
+void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, double r)
+{
+    constexpr int64_t kFirst = int64_t{1} << 26;
+    constexpr int kPasses = 1 << 16;
+    const auto scaled = ScaledAt<ExactPassType>(h, t, r, static_cast<double>(kFirst));
+    const auto soft = ScaledAt<SoftExtended>(h, t, r, static_cast<double>(kFirst));
+    const IntegerPassConstants c = IntegerConstantsFor(soft);
+    const LanePassConstants l = MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true);
+    int64_t m[kIntegerPassBatch];
+    int left[kIntegerPassBatch];
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (int64_t from = kFirst; from < kFirst + kPasses; from += kIntegerPassBatch) {
+            switch (way) {
+            case ExactWay::kLanes: LaneGridUnitsRun(l, from, kLanePassBatch, m, left); break;
+            case ExactWay::kInteger: IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, left); break;
+            case ExactWay::kExtended:
+                for (int j = 0; j < kIntegerPassBatch; ++j) m[j] = ExactGridUnits(scaled, from + j);
+                break;
+            }
+            for (int j = 0; j < kIntegerPassBatch; ++j) sum += m[j];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["per_pass"] = benchmark::Counter(static_cast<double>(kPasses) * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +224,38 @@ int main(int argc, char** argv)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
+        }
+    }
+    // The grid of R/t at the largest N (filter on Grid/), and the integer pass's share left.
+    for (const double ratio : kGridRatios) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%g", ratio);
+        for (const int threads : {1, 2, all}) {
+            benchmark::RegisterBenchmark(("Grid/" + std::string(name) + "/threads:" + std::to_string(threads)).c_str(),
+                                         Grid, ratio, threads)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    for (const double ratio : kGridRatios) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%g", ratio);
+        benchmark::RegisterBenchmark(("GridLeft/" + std::string(name)).c_str(), GridLeft, 1.0, 1.0, ratio)->Iterations(1);
+    }
+    for (const Input& in : kFarInputs) {
+        benchmark::RegisterBenchmark(("GridLeft/" + std::string(in.name)).c_str(), GridLeft, in.h, in.t, in.r)->Iterations(1);
+    }
+    // One exact pass by each way (filter on ExactPassCost/).
+    constexpr Input kCostInputs[] = {{"1,1,1e7", 1, 1, 1e7}, {"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e-6", 1, 1, 1e-6}};
+    for (const Input& in : kCostInputs) {
+        for (const auto& [way, wayName] : {std::pair{ExactWay::kLanes, "lanes"}, std::pair{ExactWay::kInteger, "integer"},
+                                          std::pair{ExactWay::kExtended, "extended"}}) {
+            benchmark::RegisterBenchmark(("ExactPassCost/" + std::string(wayName) + "/" + in.name).c_str(), ExactPassCost,
+                                         way, in.h, in.t, in.r)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"
+#include "calc/sum/ExactPassWays.h"
 #include "calc/sum/PassNumbers.h"
 #include "calc/sum/TermBatches.h"
 
@@ -52,6 +53,10 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
     return plan;
 }
 
+// Gathered exact passes are taken by the lanes from this many on (fewer: one by one), the lanes
+// taking 16 at the cost of about four passes one by one.
+constexpr int kLanesWorthIt = 4;
+
 // The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
 // x87 integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
 template <int kShift, class X>
@@ -59,6 +64,21 @@ template <int kShift, class X>
                                         int64_t blockPasses, BinadeBlock* out)
 {
     const WallPassConstants<X> c = terms.scaled;
+    if constexpr (kExactWaysPay<X>) {
+        const ExactPassWays ways = ExactWaysFor(c, terms.doublesNearest);
+        int64_t m[kIntegerPassBatch];
+        for (int64_t done = 0; done < passes; done += blockPasses) {
+            const int64_t len = std::min(blockPasses, passes - done);
+            BlockGrowth<kShift> growth(terms.shift);
+            for (int64_t j = 0; j < len; j += kIntegerPassBatch) {
+                const int64_t part = std::min<int64_t>(kIntegerPassBatch, len - j);
+                GridUnitsRun(c, ways, first + done + j, part, m);
+                for (int64_t k = 0; k < part; ++k) growth.AddExact(m[k]);
+            }
+            *out++ = growth.Summary();
+        }
+        return;
+    }
     PassNumbers<X> i(first);
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
@@ -70,6 +90,62 @@ template <int kShift, class X>
         *out++ = growth.Summary();
     }
 }
+
+// A block's exact passes gathered across its batches and taken together (the lanes take many at
+// once), then applied in order, each after the decided units that came before it: the growth's
+// even sum meets every tie as it would pass by pass. Decided units are added at once where
+// nothing is gathered, else held until the gathered passes are applied; each decided pass marks
+// its sign at once, as AddDecided does.
+template <int kShift, class X>
+class GatheredExact {
+public:
+    GatheredExact(const WallPassConstants<X>& c, const ExactPassWays& ways, bool away) : c_(c), ways_(ways), away_(away) {}
+
+    void Decided(int64_t units, BlockGrowth<kShift>& growth)
+    {
+        if (count_ == 0) {
+            growth.AddDecided(units, away_);
+        } else {
+            growth.AddDecided(0, away_);
+            since_ += units;
+        }
+    }
+
+    void Exact(int64_t pass, BlockGrowth<kShift>& growth)
+    {
+        passes_[count_] = pass;
+        before_[count_] = since_;
+        since_ = 0;
+        if (++count_ == kIntegerPassBatch) Apply(growth);
+    }
+
+    void Apply(BlockGrowth<kShift>& growth)
+    {
+        if (count_ == 0) return;
+        int64_t m[kIntegerPassBatch];
+        if (count_ >= kLanesWorthIt) {
+            GridUnitsAt(c_, ways_, passes_, count_, m);
+        } else {
+            for (int k = 0; k < count_; ++k) m[k] = GridUnitsOne(c_, ways_, passes_[k]);
+        }
+        for (int k = 0; k < count_; ++k) {
+            if (before_[k] != 0) growth.AddDecided(before_[k], away_);
+            growth.AddExact(m[k]);
+        }
+        if (since_ != 0) growth.AddDecided(since_, away_);
+        since_ = 0;
+        count_ = 0;
+    }
+
+private:
+    const WallPassConstants<X>& c_;
+    const ExactPassWays& ways_;
+    bool away_;
+    int count_ = 0;
+    int64_t since_ = 0;
+    int64_t passes_[kIntegerPassBatch];
+    int64_t before_[kIntegerPassBatch];
+};
 
 // The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
 // filter compared with the pass's exact steps.
@@ -86,7 +162,13 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
                                 ? terms.plan
                                 : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
-    const auto exactM = [&](int64_t i) { return ExactGridUnits(c, i); };
+    // The sum's exact passes (by the integer pass where it pays), and the check's.
+    ExactPassWays ways;
+    if constexpr (kExactWaysPay<X>) ways = ExactWaysFor(c, terms.doublesNearest);
+    const auto exactM = [&](int64_t i) {
+        if constexpr (kExactWaysPay<X>) return GridUnitsOne(c, ways, i);
+        return ExactGridUnits(c, i);
+    };
     // With the check: the model's distance to the literal term against its bound, and a decision
     // against the exact steps.
     const double bound = kChecked ? TermBound(model, last) : 0;
@@ -113,7 +195,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         return true;
     };
     const auto checkDecision = [&](int64_t i, int64_t units) {
-        const int64_t m = exactM(i);
+        const int64_t m = ExactGridUnits(c, i);
         if (beyondGrid(m)) return;
         const ExactUnits exact = ExactNearest(m, terms.shift);
         if (exact.tie || exact.nearest != units) ++check->mismatches;
@@ -141,6 +223,19 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         if constexpr (kChecked) check->exact += passes;
         return;
     }
+    // Where the lanes pay, the exact passes are gathered (not in the checking summaries, which
+    // compare each decision where it is taken).
+    constexpr bool kGathers = !kChecked && kLanePassPays<X>;
+    GatheredExact<kShift, X> gathered(c, ways, plan.away);
+    const auto gatheredSingle = [&](int64_t i, BlockGrowth<kShift>& growth) {
+        const double y = TermUnits(model, static_cast<double>(i));
+        const double nearest = NearestUnits(y);
+        if (Decides(plan.band, y, nearest)) {
+            gathered.Decided(static_cast<int64_t>(nearest), growth);
+        } else {
+            gathered.Exact(i, growth);
+        }
+    };
     BatchDecisions decisions;
     int64_t i = first;
     for (int64_t done = 0; done < passes; done += blockPasses) {
@@ -151,6 +246,10 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         for (int b = 0; b < batches; ++b) {
             const int64_t from = i + int64_t{kTermBatch} * b;
             if (decisions.decided[b]) {
+                if constexpr (kGathers) {
+                    gathered.Decided(decisions.units[b], growth);
+                    continue;
+                }
                 growth.AddDecided(decisions.units[b], plan.away);
                 if constexpr (kChecked) {
                     // The batch gives only its sum: no pass of it may be an exact tie, each
@@ -161,7 +260,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                     int64_t sum = 0;
                     bool comparable = true;
                     for (int k = 0; k < kTermBatch; ++k) {
-                        const int64_t m = exactM(from + k);
+                        const int64_t m = ExactGridUnits(c, from + k);
                         if (beyondGrid(m)) {
                             comparable = false;
                             continue;
@@ -178,6 +277,18 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
             }
             // Pass by pass, in order for the parity of the ties: what the batch decides, then
             // the model's own evaluation where its band is much narrower, then the exact steps.
+            if constexpr (kGathers) {
+                for (int k = 0; k < kTermBatch; ++k) {
+                    if (decisions.PassDecided(b, k)) {
+                        gathered.Decided(decisions.PassUnits(b, k), growth);
+                    } else if (plan.singles) {
+                        gatheredSingle(from + k, growth);
+                    } else {
+                        gathered.Exact(from + k, growth);
+                    }
+                }
+                continue;
+            }
             for (int k = 0; k < kTermBatch; ++k) {
                 if (decisions.PassDecided(b, k)) {
                     const int64_t passUnits = decisions.PassUnits(b, k);
@@ -195,7 +306,12 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                 }
             }
         }
-        for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
+        if constexpr (kGathers) {
+            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) gatheredSingle(i + j, growth);
+            gathered.Apply(growth);
+        } else {
+            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
+        }
         i += len;
         *out++ = growth.Summary();
     }

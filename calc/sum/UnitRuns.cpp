@@ -9,6 +9,7 @@
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/FloatFields.h"
+#include "calc/sum/ExactPassWays.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ public:
          RunCheck* check)
         : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
     {
+        if constexpr (kExactWaysPay<X>) ways_ = ExactWaysFor(terms_.exact->scaled, terms_.exact->doublesNearest);
         assert(kMode == WalkMode::kSummary || growth_.Even() <= limit_);
     }
 
@@ -157,7 +159,13 @@ public:
     int gathered_ = 0;
     int64_t since_ = 0;
 
-    int64_t ExactM(int64_t i) const { return ExactGridUnits(terms_.exact->scaled, i); }
+    ExactPassWays ways_;  // where the lanes or the integer pass pay
+
+    int64_t ExactM(int64_t i) const
+    {
+        if constexpr (kExactWaysPay<X>) return GridUnitsOne(terms_.exact->scaled, ways_, i);
+        return ExactGridUnits(terms_.exact->scaled, i);
+    }
 
     // A pass's exact m onto the growth, where it is a term at all on the grid: the integer store's
     // indefinite (a term of 2^(63-g) units or more, beyond any binade of the grid) is not, and a
@@ -190,7 +198,13 @@ public:
     void TakeGathered()
     {
         int64_t m[kGathered];
-        for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
+        if constexpr (kExactWaysPay<X>) {
+            int64_t passes[kGathered];
+            for (int k = 0; k < gathered_; ++k) passes[k] = pending_[k].pass;
+            GridUnitsAt(terms_.exact->scaled, ways_, passes, gathered_, m);
+        } else {
+            for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
+        }
         for (int k = 0; k < gathered_; ++k) {
             growth_.AddDecided(pending_[k].before, true);
             growth_.AddExact(m[k]);
@@ -210,7 +224,8 @@ public:
         int64_t exactSum = 0;
         int64_t ties = 0;
         for (int64_t i = from; i < end; ++i) {
-            const int64_t m = ExactM(i);
+            // The type's own steps, not the ways the walk took them by.
+            const int64_t m = ExactGridUnits(terms_.exact->scaled, i);
             if (m == std::numeric_limits<int64_t>::min()) {
                 check_->beyondGrid += end - from;
                 return;

@@ -1,0 +1,57 @@
+#pragma once
+// A pass's exact grid units (ExactGridUnits) several passes at once in double lanes with fused
+// multiply-add: each 64-bit step value held as an exact pair of doubles, each step's result
+// approximated within a proven bound by error-free transformations and rounded to 64 bits, ties
+// to even, where the bound cannot reach a rounding midpoint. A lane the derivation does not cover
+// (near a power of two, a square root or any step too close to a midpoint, a term too small or
+// too large for the lanes' integer store) is left, counted, to the callers' scalar exact pass.
+// The derivation is in LANEPASS.md.
+//
+// Versions: 4 lanes with AVX2 and FMA on x86-64 (chosen at run time), 2 NEON lanes on AArch64,
+// one lane with the processor's own fused multiply-add elsewhere where the compiler has it
+// (__FP_FAST_FMA); none where there is no fused multiply-add (then LanePassAvailable() is false).
+
+#include <cstdint>
+
+#include "calc/extended/ExtendedBits.h"
+
+// A binade's scaled constants as the lanes take them: R and t exactly as doubles, k = pi*H*scale
+// as a 53-bit high part and an 11-bit low part times 2^kExponent.
+struct LanePassConstants {
+    double radius = 0;
+    double thickness = 0;
+    double kHigh = 0;   // k's significand's top 53 bits, in [1, 2) with k's sign
+    double kLow = 0;    // its last 11 bits, below 2^-52
+    double kScale = 0;  // 2^kExponent, the exponent clamped to +-1000 (LANEPASS.md 3.7)
+    bool shortRadius = false;  // R has at most 41 significant bits: s R exact in the lanes
+    bool sterbenz = false;     // |t| <= |R|/4: the squares within a factor of two of each other
+    int thicknessLowBit = 0;   // the exponent of t's lowest set bit
+    // The stretch of passes the kernel last found the first five steps' binades the same for
+    // (LANEPASS.md 5), and those binades: a look-up the kernel keeps between its calls, which only
+    // saves it the finding again (each sum's walk and summary has its own constants).
+    struct KnownStretch {
+        double first = 1;
+        double last = 0;  // empty
+        int exponents[5] = {};
+    };
+    mutable KnownStretch known;
+    // R and t doubles of moderate exponent, k's exponent moderate, doubles rounding to nearest
+    // (LANEPASS.md 4); else every pass is left.
+    bool usable = false;
+};
+
+LanePassConstants MakeLanePassConstants(const ExtendedBits& radius, const ExtendedBits& thickness,
+                                        const ExtendedBits& k, bool doublesNearest);
+
+// Whether this processor has a version of the lanes.
+bool LanePassAvailable();
+
+// The longest stretch taken at once.
+constexpr int kLanePassBatch = 256;
+
+// m of the passes first .. first + count - 1 (count <= kLanePassBatch) into m[0 .. count - 1].
+// Returns how many it left, their offsets (ascending) in left[]; their m are not meaningful. With
+// no version or unusable constants every pass is left.
+int LaneGridUnitsRun(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left);
+// The same for the passes passes[0 .. count - 1].
+int LaneGridUnitsAt(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left);
