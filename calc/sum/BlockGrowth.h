@@ -1,9 +1,11 @@
 #pragma once
 // The rounding rule of one pass on a binade's grid, stated once for every way of summing passes.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/GrowthLanes.h"
 
 // The exact steps' q without the tie's parity, and whether the pass is an exact tie: the rule of
 // BlockGrowth::AddExact, for the checks that compare a decision with it.
@@ -44,6 +46,23 @@ public:
             oddLead_ += oddUp - up;
         }
         even_ += q;
+    }
+
+    // m[0 .. count - 1] in order, as AddExact each: the stretches without a tie in lanes, each set
+    // of lanes with a tie (about one pass in 2^g) and the last few pass by pass. Each turn takes at
+    // least one pass.
+    void AddExactRun(const int64_t* m, int64_t count)
+    {
+        int64_t done = 0;
+        while (done < count) {
+            const TieFreeGrowth lanes = AddTieFree(m + done, count - done, shift_);
+            even_ += lanes.growth;
+            negatives_ |= lanes.negatives;
+            positives_ |= lanes.positives;
+            done += lanes.passes;
+            const int64_t end = std::min(count, done + kGrowthLanes);
+            for (; done < end; ++done) AddExact(m[done]);
+        }
     }
 
     // Decided passes: round(term / u) each, the same for either start, of the sign the filter

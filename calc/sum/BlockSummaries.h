@@ -73,7 +73,7 @@ template <int kShift, class X>
             for (int64_t j = 0; j < len; j += kIntegerPassBatch) {
                 const int64_t part = std::min<int64_t>(kIntegerPassBatch, len - j);
                 GridUnitsRun(c, ways, first + done + j, part, m);
-                for (int64_t k = 0; k < part; ++k) growth.AddExact(m[k]);
+                growth.AddExactRun(m, part);
             }
             *out++ = growth.Summary();
         }
