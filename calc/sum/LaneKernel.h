@@ -26,6 +26,9 @@ constexpr uint64_t kExponentBits = 0x7FF0000000000000;
 constexpr uint64_t kFractionBits = 0x000FFFFFFFFFFFFF;
 constexpr double kShift = 0x1.8p52;  // (y + kShift) - kShift rounds |y| < 2^51 to an integer, ties to even
 constexpr uint64_t kShiftBits = 0x4338000000000000;
+// From the bits of a binade 2^E to those of 1.5 2^(E - 11) = 1.5 2^52 u: (v + that) - that rounds
+// |v| < 2^51 u to a multiple of u, ties to even (LANEPASS.md 2).
+constexpr uint64_t kToUnitShift = (uint64_t{1} << 51) - (uint64_t{11} << 52);
 // A step's value is taken only where its high part's fraction field lies this far from both
 // ends of its binade (512 last places of a double, 2^20 units of the 64-bit grid): LANEPASS.md 2.
 constexpr uint64_t kEdge = 512;
@@ -62,33 +65,33 @@ CYLMASS_LANE_INLINE typename L::D EdgeDistance(typename L::D v)
 }
 constexpr uint64_t kEdgeLimitBits = kFractionBits - 2 * kEdge + 1;  // and beyond: near an edge
 
-// The value vh + vl (vh's grid point, vl the rest, within the step's bound of the exact result)
-// rounded to 64 bits: vh stays the high part, the returned low part is k * u with u = 2^(E - 63)
-// the 64-bit unit of vh's binade 2^E and k the nearest integer to vl / u, ties to even; k's
-// distance from vl / u into `offset` (exact). vh's binade edges are recorded in `found`.
+// vl rounded to a multiple k u of the unit u, ties to even (k even where k u is: the shift is an
+// even multiple of u), by the shift 1.5 2^52 u of that unit; two operations on the chain.
 template <class L>
-CYLMASS_LANE_INLINE typename L::D RoundCore(typename L::D vh, typename L::D vl, Findings<L>& found,
-                                                      typename L::D& k, typename L::D& offset)
+CYLMASS_LANE_INLINE typename L::D ToUnit(typename L::D vl, typename L::D unitShift)
 {
-    using D = typename L::D;
-    const D binade = L::And(vh, L::Bits(kExponentBits));                 // 2^E
-    const D inverse = L::IntSub(L::Bits(uint64_t{2109} << 52), binade);  // 2^(63 - E) = 1 / u
-    const D shift = L::Set(kShift);
-    k = L::Sub(L::Fma(vl, inverse, shift), shift);
-    offset = L::Abs(L::Fms(vl, inverse, k));
-    found.edge = L::Max(found.edge, EdgeDistance<L>(vh));
-    const D unit = L::IntSub(binade, L::Bits(uint64_t{63} << 52));  // 2^(E - 63)
-    return L::Mul(k, unit);
+    return L::Sub(L::Add(vl, unitShift), unitShift);
 }
 
-// A rounded step: its offset counted against kLimit.
+// The distance of vl / u from the multiple `low` rounded to: vl - low is exact (the two within half
+// a unit of each other), the product by 1 / u too.
 template <class L>
-CYLMASS_LANE_INLINE typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
+CYLMASS_LANE_INLINE typename L::D Offset(typename L::D vl, typename L::D low, typename L::D inverse)
 {
-    typename L::D k, offset;
-    const typename L::D low = RoundCore<L>(vh, vl, found, k, offset);
-    found.worst = L::Max(found.worst, offset);
-    return low;
+    return L::Abs(L::Mul(L::Sub(vl, low), inverse));
+}
+
+// The value vh + vl (vh's grid point, vl the rest, within the step's bound of the exact result)
+// rounded to 64 bits: vh stays the high part, the returned low part is k * u with u = 2^(E - 63)
+// the 64-bit unit of vh's binade 2^E and k the nearest integer to vl / u, ties to even. vh's
+// binade edges are recorded in `found`.
+template <class L>
+CYLMASS_LANE_INLINE typename L::D RoundCore(typename L::D vh, typename L::D vl, Findings<L>& found)
+{
+    using D = typename L::D;
+    const D binade = L::And(vh, L::Bits(kExponentBits));  // 2^E
+    found.edge = L::Max(found.edge, EdgeDistance<L>(vh));
+    return ToUnit<L>(vl, L::IntAdd(binade, L::Bits(kToUnitShift)));
 }
 
 // 1 / u for v's binade 2^E: 2^(63 - E).
@@ -96,6 +99,15 @@ template <class L>
 CYLMASS_LANE_INLINE typename L::D Inverse(typename L::D v)
 {
     return L::IntSub(L::Bits(uint64_t{2109} << 52), L::And(v, L::Bits(kExponentBits)));
+}
+
+// A rounded step: its offset counted against kLimit.
+template <class L>
+CYLMASS_LANE_INLINE typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
+{
+    const typename L::D low = RoundCore<L>(vh, vl, found);
+    found.worst = L::Max(found.worst, Offset<L>(vl, low, Inverse<L>(vh)));
+    return low;
 }
 
 // A step whose vh + vl is its exact result: an exact tie is rounded to even like any other offset.
@@ -106,11 +118,8 @@ CYLMASS_LANE_INLINE typename L::D RoundExact(typename L::D vh, typename L::D vl,
 {
     using D = typename L::D;
     const D binade = L::And(vh, L::Bits(kExponentBits));
-    const D inverse = L::IntSub(L::Bits(uint64_t{2109} << 52), binade);
-    const D shift = L::Set(kShift);
-    const D k = L::Sub(L::Fma(vl, inverse, shift), shift);
     found.edge = L::Max(found.edge, L::Select(L::Equal(vl, L::Set(0)), L::Set(0), EdgeDistance<L>(vh)));
-    return L::Mul(k, L::IntSub(binade, L::Bits(uint64_t{63} << 52)));
+    return ToUnit<L>(vl, L::IntAdd(binade, L::Bits(kToUnitShift)));
 }
 
 // A step exact in the lanes `exact` (vh + vl is its result): there an exact tie is rounded to
@@ -122,19 +131,18 @@ CYLMASS_LANE_INLINE typename L::D RoundExactWhere(typename L::D vh, typename L::
     using D = typename L::D;
     const D zero = L::Set(0);
     const D binade = L::And(vh, L::Bits(kExponentBits));
-    const D inverse = L::IntSub(L::Bits(uint64_t{2109} << 52), binade);
-    const D shift = L::Set(kShift);
-    const D k = L::Sub(L::Fma(vl, inverse, shift), shift);
-    found.worst = L::Max(found.worst, L::Select(exact, zero, L::Abs(L::Fms(vl, inverse, k))));
+    const D low = ToUnit<L>(vl, L::IntAdd(binade, L::Bits(kToUnitShift)));
+    found.worst = L::Max(found.worst, L::Select(exact, zero, Offset<L>(vl, low, Inverse<L>(vh))));
     // An exact vh alone is the result itself, as in RoundExact.
     found.edge = L::Max(found.edge, L::Select(L::And(exact, L::Equal(vl, zero)), zero, EdgeDistance<L>(vh)));
-    return L::Mul(k, L::IntSub(binade, L::Bits(uint64_t{63} << 52)));
+    return low;
 }
 
-// A batch's steps whose binade is the same in every lane (KnownBinades): 1 / u and u of it.
+// A batch's steps whose binade is the same in every lane (KnownBinades): 1 / u and the shift
+// 1.5 2^52 u of it.
 template <class L>
 struct KnownBinade {
-    typename L::D inverse, unit;
+    typename L::D inverse, unitShift;
 };
 
 // Round with vh's binade known: no edge to look at (the batch's ends were).
@@ -142,11 +150,9 @@ template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade,
                                                        Findings<L>& found)
 {
-    using D = typename L::D;
-    const D shift = L::Set(kShift);
-    const D k = L::Sub(L::Fma(vl, binade.inverse, shift), shift);
-    found.worst = L::Max(found.worst, L::Abs(L::Fms(vl, binade.inverse, k)));
-    return L::Mul(k, binade.unit);
+    const typename L::D low = ToUnit<L>(vl, binade.unitShift);
+    found.worst = L::Max(found.worst, Offset<L>(vl, low, binade.inverse));
+    return low;
 }
 
 // The same for a step exact in the lanes `exact` (all lanes where the mask is all set).
@@ -154,18 +160,15 @@ template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnownExactWhere(typename L::D vl, const KnownBinade<L>& binade,
                                                                  Findings<L>& found, typename L::D exact)
 {
-    using D = typename L::D;
-    const D shift = L::Set(kShift);
-    const D k = L::Sub(L::Fma(vl, binade.inverse, shift), shift);
-    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), L::Abs(L::Fms(vl, binade.inverse, k))));
-    return L::Mul(k, binade.unit);
+    const typename L::D low = ToUnit<L>(vl, binade.unitShift);
+    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), Offset<L>(vl, low, binade.inverse)));
+    return low;
 }
 
 template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnownExact(typename L::D vl, const KnownBinade<L>& binade)
 {
-    const typename L::D shift = L::Set(kShift);
-    return L::Mul(L::Sub(L::Fma(vl, binade.inverse, shift), shift), binade.unit);
+    return ToUnit<L>(vl, binade.unitShift);
 }
 
 // The binades of the first five steps' high parts (d, a, b, the squares), the same in every lane
@@ -509,9 +512,9 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
     const int* e = stretch.exponents;
     KnownBinade<L>* steps[5] = {&known.root, &known.a, &known.b, &known.outer, &known.inner};
     for (int j = 0; j < 5; ++j) {
-        // 2^(63 - e) and 2^(e - 63) from their fields (e within +-400 here, LANEPASS.md 4).
+        // 2^(63 - e) and 1.5 2^(e - 11) from their fields (e within +-400 here, LANEPASS.md 4).
         steps[j]->inverse = L::Bits(static_cast<uint64_t>(63 - e[j] + 1023) << 52);
-        steps[j]->unit = L::Bits(static_cast<uint64_t>(e[j] - 63 + 1023) << 52);
+        steps[j]->unitShift = L::Bits((static_cast<uint64_t>(e[j] - 11 + 1023) << 52) | (uint64_t{1} << 51));
     }
     // b's low parts' sum: be a multiple of t's lowest bit or of a's last place, al of a's unit
     // (at most twice b's), the sum below 2^14 units of b: exact where those grids are at least
