@@ -71,6 +71,86 @@ int AllLeft(int count, int* left)
 
 }  // namespace
 
+namespace {
+
+// The five steps' high parts at pass i, as the lanes compute them.
+struct HighParts {
+    double v[5];
+};
+
+HighParts HighPartsAt(const LanePassConstants& c, double i)
+{
+    const double d = std::sqrt(i);
+    const double a = d * c.radius;
+    const double b = a + c.thickness;
+    return {{d, a, b, b * b, a * a}};
+}
+
+// The binade 2^E both values lie in, each 512 last places or more from its edges, of one sign:
+// false where they do not.
+bool OneBinade(double x, double y, int& e)
+{
+    const uint64_t bx = std::bit_cast<uint64_t>(x);
+    const uint64_t by = std::bit_cast<uint64_t>(y);
+    const auto inside = [](uint64_t bits) {
+        const uint64_t f = bits & kDoubleFraction;
+        const uint64_t field = (bits >> 52) & 0x7FF;
+        return f >= kLaneEdge && f <= kDoubleFraction - kLaneEdge && field != 0 && field != 0x7FF;
+    };
+    if ((bx >> 52) != (by >> 52) || !inside(bx) || !inside(by)) return false;
+    e = static_cast<int>((bx >> 52) & 0x7FF) - 1023;
+    return true;
+}
+
+}  // namespace
+
+bool LaneStepBinades(const LanePassConstants& c, double first, double last, int exponents[5])
+{
+    const HighParts lo = HighPartsAt(c, first);
+    const HighParts hi = HighPartsAt(c, last);
+    for (int j = 0; j < 5; ++j) {
+        if (!OneBinade(lo.v[j], hi.v[j], exponents[j])) return false;
+    }
+    return true;
+}
+
+// diff = O - I with |O - B^2| <= u_o/2, |I - A^2| <= u_i/2 and B - A = t + beta, |beta| <= u_b/2, so
+// B^2 - A^2 = (t + beta)(2A + t + beta): with |t| > u_b, |diff| lies between
+// (|t| - u_b/2)(2|A| - |t| - u_b/2) - (u_o + u_i)/2 and (|t| + u_b/2)(2|A| + |t| + u_b/2) + (u_o + u_i)/2,
+// both growing with |A|, and |A| within 2^12 of its units of its high part, which grows with the
+// pass (LANEPASS.md 5). The bounds are computed in doubles, a few roundings of 2^-53 each (no
+// cancellation: the noise is at most half the rest), which the callers' 2^-40 covers.
+bool LaneDiffEnvelope(const LanePassConstants& c, const int exponents[5], double first, double last,
+                      LaneDiffBounds& bounds)
+{
+    const auto unit = [](int exponent) { return std::ldexp(1.0, exponent - 63); };
+    const double uA = unit(exponents[1]), uB = unit(exponents[2]);
+    const double noise = (unit(exponents[3]) + unit(exponents[4])) / 2;
+    const double t = std::fabs(c.thickness);
+    if (!(t > uB)) return false;
+    const double aLow = std::fabs(HighPartsAt(c, first).v[1]) - 0x1p12 * uA;
+    const double aHigh = std::fabs(HighPartsAt(c, last).v[1]) + 0x1p12 * uA;
+    const double low = (t - uB / 2) * (2 * aLow - t - uB / 2);
+    if (!(low > 2 * noise)) return false;
+    bounds.low = low - noise;
+    bounds.high = (t + uB / 2) * (2 * aHigh + t + uB / 2) + noise;
+    return true;
+}
+
+bool LaneTermBinade(const LanePassConstants& c, const int exponents[5], double first, double last, int& exponent)
+{
+    LaneDiffBounds diff;
+    if (!LaneDiffEnvelope(c, exponents, first, last, diff)) return false;
+    // The term's high part lies within a few double last places of |k| |diff|, far inside the
+    // 2^-40 of it that widens the bounds for theirs and for the roundings above.
+    const double k = std::fabs(c.kHigh) + std::fabs(c.kLow);
+    int e;
+    if (!OneBinade(k * diff.low * (1 - 0x1p-40), k * diff.high * (1 + 0x1p-40), e)) return false;
+    exponent = e + std::ilogb(c.kScale);
+    // The store's range (LANEPASS.md 3.7): A's binade from 23 to 62, 2^19 below 2^63 at most.
+    return exponent >= 23 && exponent <= 62;
+}
+
 LanePassConstants MakeLanePassConstants(const ExtendedBits& radius, const ExtendedBits& thickness,
                                         const ExtendedBits& k, bool doublesNearest)
 {

@@ -43,6 +43,27 @@ struct LanePassConstants {
 LanePassConstants MakeLanePassConstants(const ExtendedBits& radius, const ExtendedBits& thickness,
                                         const ExtendedBits& k, bool doublesNearest);
 
+// A step's value is taken only where its high part's fraction field lies this far from both ends
+// of its binade (512 last places of a double, 2^20 units of the 64-bit grid): LANEPASS.md 2.
+constexpr uint64_t kLaneEdge = 512;
+
+// The batch-level findings of the kernel's known shapes (LANEPASS.md 5), for ascending passes
+// first .. last (whole numbers, 1 .. 2^52 - 1), in the kernel's own double operations:
+// the binades 2^e of the first five steps' high parts (s, a, b, outer, inner), the same for every
+// pass and each 512 double last places or more from its edges; false where they are not.
+bool LaneStepBinades(const LanePassConstants& c, double first, double last, int exponents[5]);
+// Bounds on |diff| = |outer - inner| over those passes, given their steps' binades: false where
+// the bound's derivation does not hold (t not above b's unit).
+struct LaneDiffBounds {
+    double low = 0;
+    double high = 0;
+};
+bool LaneDiffEnvelope(const LanePassConstants& c, const int exponents[5], double first, double last,
+                      LaneDiffBounds& bounds);
+// The binade of the term by k's scale, the same for every pass and inside the lanes' integer
+// store (2^23 .. 2^62): false where it is not.
+bool LaneTermBinade(const LanePassConstants& c, const int exponents[5], double first, double last, int& exponent);
+
 // Whether this processor has a version of the lanes.
 bool LanePassAvailable();
 

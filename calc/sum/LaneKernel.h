@@ -29,9 +29,7 @@ constexpr uint64_t kShiftBits = 0x4338000000000000;
 // From the bits of a binade 2^E to those of 1.5 2^(E - 11) = 1.5 2^52 u: (v + that) - that rounds
 // |v| < 2^51 u to a multiple of u, ties to even (LANEPASS.md 2).
 constexpr uint64_t kToUnitShift = (uint64_t{1} << 51) - (uint64_t{11} << 52);
-// A step's value is taken only where its high part's fraction field lies this far from both
-// ends of its binade (512 last places of a double, 2^20 units of the 64-bit grid): LANEPASS.md 2.
-constexpr uint64_t kEdge = 512;
+constexpr uint64_t kEdge = kLaneEdge;
 // A rounded step is taken only where its offset lies this far inside a rounding interval: every
 // step's error is below 2^-32 of the 64-bit unit (LANEPASS.md 3).
 constexpr double kLimit = 0.5 - 0x1p-30;
@@ -180,6 +178,11 @@ template <class L>
 struct KnownBinades {
     KnownBinade<L> root, a, b, outer, inner;
     typename L::D bExact;
+    bool bExactAll = false;  // bExact set in every lane
+    // Where the term's binade is known (KnownTermOf): the term's by 2^S, and k 2^S.
+    bool termKnown = false;
+    KnownBinade<L> term;
+    typename L::D kHigh, kLow;
 };
 
 // Error-free sum: s + e = a + b exactly.
@@ -201,13 +204,28 @@ CYLMASS_LANE_INLINE void TwoDifference(typename L::D a, typename L::D b, typenam
     e = L::Sub(L::Sub(a, L::Sub(s, bb)), L::Add(b, bb));
 }
 
+// What the kernel knows of a batch, each a version of it: |t| <= |R|/4 (sterbenz), R of at most
+// 41 significant bits (shortRadius), the first five steps' binades the same in every lane (known),
+// and with them b's low parts' sum exact in every lane (bExact) and the term's binade the same in
+// every lane, inside the integer store's range (knownTerm).
+struct LaneShape {
+    bool sterbenz = false;
+    bool shortRadius = false;
+    bool known = false;
+    bool bExact = false;
+    bool knownTerm = false;
+};
+
 // The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
 // returned mask marks the lanes left.
-template <class L, bool kSterbenz, bool kShortRadius, bool kKnown>
+template <class L, LaneShape kShape>
 CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownBinades<L>& known,
                                                   typename L::D x, typename L::D& mBits)
 {
     using D = typename L::D;
+    constexpr bool kSterbenz = kShape.sterbenz;
+    constexpr bool kShortRadius = kShape.shortRadius;
+    constexpr bool kKnown = kShape.known;
     Findings<L> found{L::Set(0), L::Set(0), L::Set(0)};
 
     // s = sqrt(i): d the double root, i - d^2 exact by one fused operation, the correction
@@ -242,7 +260,9 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
         TwoSum<L>(ap, thickness, bs, be);
     }
     D bl;
-    if constexpr (kKnown) {
+    if constexpr (kKnown && kShape.bExact) {
+        bl = RoundKnownExact<L>(L::Add(be, al), known.b);
+    } else if constexpr (kKnown) {
         bl = RoundKnownExactWhere<L>(L::Add(be, al), known.b, found, known.bExact);
     } else {
         TwoSum<L>(be, al, bRest, bError);
@@ -276,6 +296,22 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
         TwoDifference<L>(ol, il, ws, we);
         TwoSum<L>(ds, L::Add(de, ws), dh, rest);
         dl = RoundExactWhere<L>(dh, rest, found, L::And(L::Equal(de, zero), L::Equal(we, zero)));
+    }
+
+    if constexpr (kShape.knownTerm) {
+        // term 2^S = k 2^S diff, with k 2^S = kHigh 2^S + kLow 2^S exactly, the term's binade and
+        // its range for the store known (LANEPASS.md 5): A = tp, B = tl.
+        const D kh = known.kHigh;
+        const D tp = L::Mul(kh, dh);
+        const D tl = RoundKnown<L>(L::Fma(kh, dl, L::Fma(known.kLow, dh, L::Fms(kh, dh, tp))), known.term, found);
+        const D highShift = L::Set(kHighShift);
+        const D high = L::Sub(L::Add(tp, highShift), highShift);
+        const D z = L::Add(L::Sub(tp, high), tl);
+        const D shift = L::Set(kShift);
+        const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
+        const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
+        mBits = L::IntAdd(highBits, lowBits);
+        return L::Or(found.out, L::NotLess(found.worst, L::Set(kLimit)));
     }
 
     // term = k diff, with k = kHigh + kLow (scaled by 2^kExponent below).
@@ -415,7 +451,7 @@ struct ConsecutivePasses {
 };
 
 // The passes of `source`, count of them.
-template <class L, bool kSterbenz, bool kShortRadius, bool kKnown, class Source>
+template <class L, LaneShape kShape, class Source>
 CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<L>& known,
                                            const Source& source, int count, int64_t* m, int* left)
 {
@@ -426,7 +462,7 @@ CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<
         unsigned uncovered;
         const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius, kKnown>(c, known, x, bits)) | uncovered;
+        const unsigned out = L::Mask(Lanes<L, kShape>(c, known, x, bits)) | uncovered;
         L::StoreBits(m + done, bits);
         if (out != 0) [[unlikely]] {
             for (int j = 0; j < kWidth; ++j) {
@@ -440,7 +476,7 @@ CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<
         unsigned uncovered;
         const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L, kSterbenz, kShortRadius, kKnown>(c, known, x, bits)) | uncovered;
+        const unsigned out = L::Mask(Lanes<L, kShape>(c, known, x, bits)) | uncovered;
         L::StoreBits(spare, bits);
         for (int j = 0; done + j < count; ++j) {
             m[done + j] = spare[j];
@@ -448,35 +484,6 @@ CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<
         }
     }
     return n;
-}
-
-// The five steps' high parts at pass i, as the lanes compute them.
-struct HighParts {
-    double v[5];
-};
-
-inline HighParts HighPartsAt(const LanePassConstants& c, double i)
-{
-    const double d = std::sqrt(i);
-    const double a = d * c.radius;
-    const double b = a + c.thickness;
-    return {{d, a, b, b * b, a * a}};
-}
-
-// The binade 2^E both values lie in, each 512 last places or more from its edges, of one sign:
-// false where they do not.
-inline bool OneBinade(double x, double y, int& e)
-{
-    const uint64_t bx = std::bit_cast<uint64_t>(x);
-    const uint64_t by = std::bit_cast<uint64_t>(y);
-    const auto inside = [](uint64_t bits) {
-        const uint64_t f = bits & kFractionBits;
-        const uint64_t field = (bits >> 52) & 0x7FF;
-        return f >= kEdge && f <= kFractionBits - kEdge && field != 0 && field != 0x7FF;
-    };
-    if ((bx >> 52) != (by >> 52) || !inside(bx) || !inside(by)) return false;
-    e = static_cast<int>((bx >> 52) & 0x7FF) - 1023;
-    return true;
 }
 
 // The known binades of a batch of ascending passes first .. last where every step has one: from
@@ -489,20 +496,12 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
     if (!(first >= stretch.first && last <= stretch.last)) {
         // The callers walk forward: a stretch reaching kAhead passes beyond the batch is tried
         // first, so that the batches after it find their binades known.
-        const auto sameBinades = [&](double from, double to, int* e) {
-            const HighParts lo = HighPartsAt(c, from);
-            const HighParts hi = HighPartsAt(c, to);
-            for (int j = 0; j < 5; ++j) {
-                if (!OneBinade(lo.v[j], hi.v[j], e[j])) return false;
-            }
-            return true;
-        };
         constexpr double kAhead = 65536;
         const double ahead = std::min(last + kAhead, static_cast<double>(kPassLimit - 1));
         int e[5];
         double to = ahead;
-        if (!sameBinades(first, ahead, e)) {
-            if (!sameBinades(first, last, e)) return false;
+        if (!LaneStepBinades(c, first, ahead, e)) {
+            if (!LaneStepBinades(c, first, last, e)) return false;
             to = last;
         }
         stretch.first = first;
@@ -520,7 +519,22 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
     // (at most twice b's), the sum below 2^14 units of b: exact where those grids are at least
     // 2^-38 units of b.
     const int grid = std::min(c.thicknessLowBit, e[1] - 63);
-    known.bExact = L::Bits(grid >= e[2] - 63 - 38 ? ~uint64_t{0} : 0);
+    known.bExactAll = grid >= e[2] - 63 - 38;
+    known.bExact = L::Bits(known.bExactAll ? ~uint64_t{0} : 0);
+    return true;
+}
+
+// Where the term's binade is the same in every pass of a batch of known binades and inside the
+// integer store's range (LaneTermBinade): its unit, and k 2^S, into `known`.
+template <class L>
+inline bool KnownTermOf(const LanePassConstants& c, double first, double last, KnownBinades<L>& known)
+{
+    int eHigh;
+    if (!LaneTermBinade(c, c.known.exponents, first, last, eHigh)) return false;
+    known.term.inverse = L::Bits(static_cast<uint64_t>(63 - eHigh + 1023) << 52);
+    known.term.unitShift = L::Bits((static_cast<uint64_t>(eHigh - 11 + 1023) << 52) | (uint64_t{1} << 51));
+    known.kHigh = L::Set(c.kHigh * c.kScale);
+    known.kLow = L::Set(c.kLow * c.kScale);
     return true;
 }
 
@@ -533,16 +547,26 @@ CYLMASS_LANE_INLINE int Passes(const LanePassConstants& c, const Source& source,
     if (count <= 0) return 0;
     KnownBinades<L> known{};
     double first, last;
-    if (c.sterbenz && source.Ends(count, first, last) && KnownBinadesOf<L>(c, first, last, known)) {
-        return c.shortRadius ? PassesOf<L, true, true, true>(c, known, source, count, m, left)
-                             : PassesOf<L, true, false, true>(c, known, source, count, m, left);
+    const bool isKnown = c.sterbenz && source.Ends(count, first, last) && KnownBinadesOf<L>(c, first, last, known);
+    const auto of = [&]<LaneShape kShape>() { return PassesOf<L, kShape>(c, known, source, count, m, left); };
+    if (isKnown && known.bExactAll && KnownTermOf<L>(c, first, last, known)) {
+        return c.shortRadius ? of.template operator()<LaneShape{true, true, true, true, true}>()
+                             : of.template operator()<LaneShape{true, false, true, true, true}>();
+    }
+    if (isKnown && known.bExactAll) {
+        return c.shortRadius ? of.template operator()<LaneShape{true, true, true, true}>()
+                             : of.template operator()<LaneShape{true, false, true, true}>();
+    }
+    if (isKnown) {
+        return c.shortRadius ? of.template operator()<LaneShape{true, true, true, false}>()
+                             : of.template operator()<LaneShape{true, false, true, false}>();
     }
     if (c.sterbenz) {
-        return c.shortRadius ? PassesOf<L, true, true, false>(c, known, source, count, m, left)
-                             : PassesOf<L, true, false, false>(c, known, source, count, m, left);
+        return c.shortRadius ? of.template operator()<LaneShape{true, true, false, false}>()
+                             : of.template operator()<LaneShape{true, false, false, false}>();
     }
-    return c.shortRadius ? PassesOf<L, false, true, false>(c, known, source, count, m, left)
-                         : PassesOf<L, false, false, false>(c, known, source, count, m, left);
+    return c.shortRadius ? of.template operator()<LaneShape{false, true, false, false}>()
+                         : of.template operator()<LaneShape{false, false, false, false}>();
 }
 
 // The two entries of a version.

@@ -385,6 +385,99 @@ TEST(LaneExactPass, TermsAcrossTheIntegerRange)
     }
 }
 
+// Batches that end on every pass around the one where the term reaches a power of two: where the
+// squares' roundings dominate (R/t from 1e7 on) the terms of some hundreds of passes around it
+// fall on either side, so a batch whose ends lie below the power of two can hold a term above it, which
+// the lanes must see (or leave the batch to the per-lane tests). On grids where that power is
+// 2^62 in units of m (the term's last bit then at 1/2 or 1 of m's unit), and 2^50 or 2^40.
+TEST(LaneExactPass, TermsAcrossAPowerOfTwo)
+{
+    struct Across {
+        double h, t, r;
+        int64_t from;
+    };
+    const Across inputs[] = {{1, 1, 1e9, int64_t{1} << 26}, {1, 1, 1e7, int64_t{1} << 24}, {1, -1, 1e9, int64_t{1} << 28},
+                             {1e-3, 1e-6, 1e3, int64_t{1} << 26}, {2, 0.01, 1, int64_t{1} << 20}};
+    ExactPassCheck total;
+    for (const Across& in : inputs) {
+        for (const int power : {62, 50, 40}) {
+            // The grid on which the term at `from` lies in [2^(power - 1), 2^power).
+            const auto scaledOn = [&](int exponent) {
+                return TermsForBinade(MakeWallPassConstants<SoftExtended>(in.h, in.t, in.r), exponent, false, false).scaled;
+            };
+            const int near = SumExponent(Stretch{in.h, in.t, in.r, in.from, 1, 1});
+            const int atFrom = std::ilogb(static_cast<double>(ExactGridUnits(scaledOn(near), in.from)));
+            const int exponent = near + atFrom + 1 - power;
+            const auto scaled = scaledOn(exponent);
+            const auto units = [&](int64_t i) { return std::abs(static_cast<double>(ExactGridUnits(scaled, i))); };
+            // The first pass from `from` on whose term is 2^power or more (the term grows as the
+            // root of the pass).
+            int64_t low = in.from, high = 4 * in.from;
+            ASSERT_LT(units(low), std::ldexp(1.0, power));
+            ASSERT_GE(units(high), std::ldexp(1.0, power));
+            while (high - low > 1) {
+                const int64_t middle = low + (high - low) / 2;
+                (units(middle) >= std::ldexp(1.0, power) ? high : low) = middle;
+            }
+            for (int64_t end = high - 600; end <= high + 600; end += 7) {
+                ExactPassCheck check;
+                CheckLanePasses(in.h, in.t, in.r, exponent, false, end - kLanePassBatch + 1, kLanePassBatch, check);
+                EXPECT_EQ(check.mismatches, 0) << "R " << in.r << " t " << in.t << " 2^" << power << " batch ending at "
+                                               << end << " (the power of two from " << high << ")";
+                total.Add(check);
+            }
+        }
+    }
+    if (LanePassAvailable()) {
+        EXPECT_LT(total.left, total.passes / 4);
+    }
+}
+
+// The bounds the lanes take a batch's term binade from (LaneDiffEnvelope) hold every pass's term:
+// batches across the passes where the squares' roundings are most of the term and where they are
+// nothing, each pass's exact m against k 2^S times the bounds (on a grid where m is some 2^55, so
+// that the store's rounding and k's in doubles are far below the bounds' width).
+TEST(LaneExactPass, TermsWithinTheirEnvelope)
+{
+    struct Input {
+        double h, t, r;
+    };
+    const Input inputs[] = {{1, 1, 1e9}, {1, 1, 1e7}, {1, -1, 1e12}, {1e-3, 1e-6, 1e3}, {2, 0.01, 1}, {1, 1, 1e4}, {-3, 0.5, 7}};
+    int batches = 0;
+    for (const Input& in : inputs) {
+        for (const int64_t from : {int64_t{1} << 20, int64_t{1} << 24, int64_t{1} << 28, int64_t{1} << 30}) {
+            const auto scaledOn = [&](int exponent) {
+                return TermsForBinade(MakeWallPassConstants<SoftExtended>(in.h, in.t, in.r), exponent, false, false).scaled;
+            };
+            const int near = SumExponent(Stretch{in.h, in.t, in.r, from, 1, 1});
+            const int exponent = near + std::ilogb(static_cast<double>(ExactGridUnits(scaledOn(near), from))) - 55;
+            const auto scaled = scaledOn(exponent);
+            const LanePassConstants c =
+                MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+            ASSERT_TRUE(c.usable);
+            const double k = (std::fabs(c.kHigh) + std::fabs(c.kLow)) * c.kScale;
+            for (int64_t first = from; first < from + 64 * kLanePassBatch; first += kLanePassBatch) {
+                const int64_t last = first + kLanePassBatch - 1;
+                int e[5];
+                LaneDiffBounds diff;
+                if (!LaneStepBinades(c, static_cast<double>(first), static_cast<double>(last), e) ||
+                    !LaneDiffEnvelope(c, e, static_cast<double>(first), static_cast<double>(last), diff))
+                    continue;
+                ++batches;
+                const double low = k * diff.low * (1 - 0x1p-45) - 1;
+                const double high = k * diff.high * (1 + 0x1p-45) + 1;
+                for (int64_t i = first; i <= last; ++i) {
+                    const double m = std::fabs(static_cast<double>(ExactGridUnits(scaled, i)));
+                    EXPECT_TRUE(m >= low && m <= high) << "R " << in.r << " t " << in.t << " pass " << i << std::hexfloat
+                                                       << " m " << m << " bounds " << low << " " << high;
+                    if (::testing::Test::HasFailure()) return;
+                }
+            }
+        }
+    }
+    EXPECT_GT(batches, 1000);
+}
+
 TEST(LaneExactPass, RandomStretchesMatchTheExactSteps)
 {
     std::mt19937_64 rng(20261225);
