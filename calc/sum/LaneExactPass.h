@@ -33,6 +33,10 @@ struct LanePassConstants {
         double first = 1;
         double last = 0;  // empty
         int exponents[5] = {};
+        // Within it, passes whose term's binade by k's scale was found the same (LaneTermBinade).
+        double termFirst = 1;
+        double termLast = 0;  // none
+        int termExponent = 0;
     };
     mutable KnownStretch known;
     // R and t doubles of moderate exponent, k's exponent moderate, doubles rounding to nearest

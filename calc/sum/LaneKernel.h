@@ -504,6 +504,7 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
             if (!LaneStepBinades(c, first, last, e)) return false;
             to = last;
         }
+        stretch = {};
         stretch.first = first;
         stretch.last = to;
         std::copy(e, e + 5, stretch.exponents);
@@ -524,13 +525,26 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
     return true;
 }
 
-// Where the term's binade is the same in every pass of a batch of known binades and inside the
-// integer store's range (LaneTermBinade): its unit, and k 2^S, into `known`.
+// Where the term's binade is the same in every pass of a batch of known binades (first .. last,
+// inside the constants' known stretch) and inside the integer store's range (LaneTermBinade): its
+// unit, and k 2^S, into `known`.
 template <class L>
 inline bool KnownTermOf(const LanePassConstants& c, double first, double last, KnownBinades<L>& known)
 {
-    int eHigh;
-    if (!LaneTermBinade(c, c.known.exponents, first, last, eHigh)) return false;
+    // As the steps' binades: tried to the end of their stretch first, kept for the batches after.
+    LanePassConstants::KnownStretch& stretch = c.known;
+    if (!(first >= stretch.termFirst && last <= stretch.termLast)) {
+        int e;
+        double to = stretch.last;
+        if (!LaneTermBinade(c, stretch.exponents, first, to, e)) {
+            to = last;
+            if (!LaneTermBinade(c, stretch.exponents, first, to, e)) return false;
+        }
+        stretch.termFirst = first;
+        stretch.termLast = to;
+        stretch.termExponent = e;
+    }
+    const int eHigh = stretch.termExponent;
     known.term.inverse = L::Bits(static_cast<uint64_t>(63 - eHigh + 1023) << 52);
     known.term.unitShift = L::Bits((static_cast<uint64_t>(eHigh - 11 + 1023) << 52) | (uint64_t{1} << 51));
     known.kHigh = L::Set(c.kHigh * c.kScale);
