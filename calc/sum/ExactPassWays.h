@@ -12,9 +12,9 @@
 #include "calc/sum/IntegerExactPass.h"
 #include "calc/sum/LaneExactPass.h"
 
-// Whether the lanes pay for the extended type X: for the software type (bench: 5.5-6 ns a pass
-// against the integer pass's 15-25 and the type's own 25-35), not for the x87 register, whose
-// own steps cost 3.3-4.4 ns.
+// Whether the lanes pay for the extended type X: for the software type (bench: 3.3-6.3 ns a pass
+// against the integer pass's 15-25 and the type's own 50-65), not for the x87 register, whose
+// own steps cost 3.1-3.6 ns, a little less than the lanes' fastest shape.
 template <class X>
 constexpr bool kLanePassPays = true;
 #if CYLMASS_EXTENDED_IS_X87
