@@ -209,6 +209,28 @@ TEST(IntegerExactPass, ChosenParametersMatchTheExactSteps)
     }
 }
 
+#if CYLMASS_EXTENDED_IS_X87
+// The x87 register's fields as the software type's: either type's scaled constants give the
+// integer pass the same operands, signs and subnormal R included.
+TEST(IntegerExactPass, ConstantsAreTheSameFromEitherType)
+{
+    const auto same = [](const Value& a, const Value& b) {
+        return a.sig == b.sig && a.exp == b.exp && a.negative == b.negative;
+    };
+    for (const Parameters& p : kParameters) {
+        for (int exponent : {1023 - 60, 1023, 1023 + 300, -10}) {
+            const IntegerPassConstants soft = IntegerConstantsFor(
+                TermsForBinade(MakeWallPassConstants<SoftExtended>(p.h, p.t, p.r), exponent, true, false).scaled);
+            const IntegerPassConstants x87 = IntegerConstantsFor(
+                TermsForBinade(MakeWallPassConstants<X87Register>(p.h, p.t, p.r), exponent, true, false).scaled);
+            EXPECT_TRUE(same(soft.radius, x87.radius) && same(soft.thickness, x87.thickness) && same(soft.k, x87.k))
+                << p.what << " exponent " << exponent;
+            EXPECT_EQ(soft.usable, x87.usable) << p.what << " exponent " << exponent;
+        }
+    }
+}
+#endif
+
 // The grid the integer store can hold: m across the 64-bit range and beyond it.
 TEST(IntegerExactPass, TermsAcrossTheIntegerRange)
 {
