@@ -100,15 +100,7 @@ struct Value {
             return a;
         }
         // Cancelled leading bits; more than one only where nothing fell off (distance 0 or 1).
-        const int shift = hi != 0 ? __builtin_clzll(hi) : 64 + __builtin_clzll(lo);
-        if (shift >= 64) {
-            hi = lo << (shift - 64);
-            lo = 0;
-        } else if (shift != 0) {
-            hi = (hi << shift) | (lo >> (64 - shift));
-            lo <<= shift;
-        }
-        exp -= shift;
+        exp -= NormaliseWords(hi, lo);
     }
     return Round(hi, lo, exp, a.negative);
 }
