@@ -95,6 +95,14 @@ void FarShares(benchmark::State& state, int32_t n, Input in)
 // every pass takes its exact steps.
 constexpr double kGridRatios[] = {1e-6, 1e-3, 1, 1e2, 1e4, 1e6, 1e7, 1e8, 1e9, 1e10, 1e12};
 
+// A ratio as the grid's benchmark names write it.
+std::string RatioName(double ratio)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "%g", ratio);
+    return name;
+}
+
 void Grid(benchmark::State& state, double ratio, int threads)
 {
     constexpr int32_t n = 2147483647;
@@ -228,10 +236,8 @@ int main(int argc, char** argv)
     }
     // The grid of R/t at the largest N (filter on Grid/), and the integer pass's share left.
     for (const double ratio : kGridRatios) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%g", ratio);
         for (const int threads : {1, 2, all}) {
-            benchmark::RegisterBenchmark(("Grid/" + std::string(name) + "/threads:" + std::to_string(threads)).c_str(),
+            benchmark::RegisterBenchmark(("Grid/" + RatioName(ratio) + "/threads:" + std::to_string(threads)).c_str(),
                                          Grid, ratio, threads)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond)
@@ -239,9 +245,7 @@ int main(int argc, char** argv)
         }
     }
     for (const double ratio : kGridRatios) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%g", ratio);
-        benchmark::RegisterBenchmark(("GridLeft/" + std::string(name)).c_str(), GridLeft, 1.0, 1.0, ratio)->Iterations(1);
+        benchmark::RegisterBenchmark(("GridLeft/" + RatioName(ratio)).c_str(), GridLeft, 1.0, 1.0, ratio)->Iterations(1);
     }
     for (const Input& in : kFarInputs) {
         benchmark::RegisterBenchmark(("GridLeft/" + std::string(in.name)).c_str(), GridLeft, in.h, in.t, in.r)->Iterations(1);

@@ -2,6 +2,8 @@
 // 128-bit integers for the software extended type and the real reading: the compiler's own where
 // it has them (64-bit targets), else two 64-bit words with the same operations (32-bit targets).
 // CMake checks which (cmake/Int128.cmake) and defines CYLMASS_PORTABLE_INT128 for the words.
+// Also the normalisation of a 128-bit value held in two words, for the software type and the
+// integer exact pass.
 
 #include <bit>
 #include <compare>
@@ -177,3 +179,18 @@ using Int128 = __int128;
 #else
 #error "This compiler has no unsigned __int128: build with CMake, whose check then defines CYLMASS_PORTABLE_INT128"
 #endif
+
+// Shifts the 128-bit value hi:lo, not zero, left until bit 63 of hi is set: the normalisation
+// after a cancellation. Returns the places shifted, for the caller's exponent.
+[[gnu::always_inline]] inline int NormaliseWords(uint64_t& hi, uint64_t& lo)
+{
+    const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
+    if (shift >= 64) {
+        hi = lo << (shift - 64);
+        lo = 0;
+    } else if (shift != 0) {
+        hi = (hi << shift) | (lo >> (64 - shift));
+        lo <<= shift;
+    }
+    return shift;
+}

@@ -20,6 +20,7 @@ public:
     // Exact: every double is an extended value.
     static NativeExtended FromDouble(double v) { return NativeExtended(static_cast<long double>(v)); }
     // The x87 value itself, for the code that works on the unit directly.
+    static NativeExtended FromValue(long double v) { return NativeExtended(v); }
     long double Value() const { return v_; }
 
     // The value whose fields these are.

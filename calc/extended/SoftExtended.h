@@ -334,15 +334,7 @@ private:
             } else {
                 // Leading bits cancelled: normalise. Only with a distance of 0 or 1, where nothing
                 // fell off, can more than one place be lost.
-                const int shift = hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(lo);
-                if (shift >= 64) {
-                    hi = lo << (shift - 64);
-                    lo = 0;
-                } else if (shift != 0) {
-                    hi = (hi << shift) | (lo >> (64 - shift));
-                    lo <<= shift;
-                }
-                exp -= shift;
+                exp -= NormaliseWords(hi, lo);
             }
         }
         return RoundToExtended(negA, exp, hi, lo);

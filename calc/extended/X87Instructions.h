@@ -46,6 +46,7 @@ public:
     static X87Register FromInt(int64_t v) { return X87Register(static_cast<long double>(v)); }
     static X87Register FromDouble(double v) { return X87Register(static_cast<long double>(v)); }
     static X87Register FromBits(const ExtendedBits& bits) { return X87Register(NativeExtended::FromBits(bits).Value()); }
+    ExtendedBits Bits() const { return NativeExtended::FromValue(v_).Bits(); }
     long double Value() const { return v_; }
 
     bool IsZero() const { return v_ == 0.0L; }

@@ -100,15 +100,7 @@ struct Value {
             return a;
         }
         // Cancelled leading bits; more than one only where nothing fell off (distance 0 or 1).
-        const int shift = hi != 0 ? __builtin_clzll(hi) : 64 + __builtin_clzll(lo);
-        if (shift >= 64) {
-            hi = lo << (shift - 64);
-            lo = 0;
-        } else if (shift != 0) {
-            hi = (hi << shift) | (lo >> (64 - shift));
-            lo <<= shift;
-        }
-        exp -= shift;
+        exp -= NormaliseWords(hi, lo);
     }
     return Round(hi, lo, exp, a.negative);
 }
@@ -204,22 +196,12 @@ inline IntegerPassConstants MakeIntegerPassConstants(const ExtendedBits& radius,
     return c;
 }
 
-inline ExtendedBits BitsOf(const SoftExtended& x) { return x.Bits(); }
-#if CYLMASS_EXTENDED_IS_X87
-inline ExtendedBits BitsOf(const X87Register& x)
+// The fields of a value of either exact-pass type.
+template <class X>
+ExtendedBits BitsOf(const X& x)
 {
-    const long double v = x.Value();
-    unsigned char raw[sizeof v];
-    std::memcpy(raw, &v, sizeof raw);
-    ExtendedBits bits;
-    uint16_t top;
-    std::memcpy(&bits.significand, raw, 8);
-    std::memcpy(&top, raw + 8, 2);
-    bits.negative = (top & 0x8000u) != 0;
-    bits.exponent = static_cast<uint16_t>(top & 0x7FFFu);
-    return bits;
+    return x.Bits();
 }
-#endif
 
 template <class X>
 IntegerPassConstants IntegerConstantsFor(const WallPassConstants<X>& scaled)

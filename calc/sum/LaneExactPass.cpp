@@ -17,32 +17,24 @@ namespace {
 constexpr int kMaxInputSpread = 250;
 constexpr int kMaxScaleExponent = 1000;
 
-using RunVersion = int (*)(const LanePassConstants&, int64_t, int, int64_t*, int*);
-using AtVersion = int (*)(const LanePassConstants&, const int64_t*, int, int64_t*, int*);
-
-struct Versions {
-    RunVersion run = nullptr;
-    AtVersion at = nullptr;
-};
-
-Versions Choose()
+LaneVersion Choose()
 {
 #if CYLMASS_LANES_AVX2
-    if (WidestInstructionSet() != InstructionSet::Baseline) return {LaneRunAvx2, LaneAtAvx2};
+    if (WidestInstructionSet() != InstructionSet::Baseline) return kLanesAvx2;
 #endif
 #if CYLMASS_LANES_NEON
-    return {LaneRunNeon, LaneAtNeon};
+    return kLanesNeon;
 #elif CYLMASS_LANES_SCALAR
-    return {LaneRunScalar, LaneAtScalar};
+    return kLanesScalar;
 #else
     return {};
 #endif
 }
 
-const Versions& TheVersions()
+const LaneVersion& TheVersion()
 {
-    static const Versions versions = Choose();
-    return versions;
+    static const LaneVersion version = Choose();
+    return version;
 }
 
 // The unbiased exponent of a normal extended value, or false.
@@ -182,18 +174,18 @@ LanePassConstants MakeLanePassConstants(const ExtendedBits& radius, const Extend
     return c;
 }
 
-bool LanePassAvailable() { return TheVersions().run != nullptr; }
+bool LanePassAvailable() { return TheVersion().run != nullptr; }
 
 int LaneGridUnitsRun(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
 {
-    const Versions& v = TheVersions();
+    const LaneVersion& v = TheVersion();
     if (!c.usable || v.run == nullptr) return AllLeft(count, left);
     return v.run(c, first, count, m, left);
 }
 
 int LaneGridUnitsAt(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
 {
-    const Versions& v = TheVersions();
+    const LaneVersion& v = TheVersion();
     if (!c.usable || v.at == nullptr) return AllLeft(count, left);
     return v.at(c, passes, count, m, left);
 }

@@ -15,7 +15,7 @@
 #include <immintrin.h>
 
 // Everything defined from here on is compiled for AVX2 and FMA (the kernel's template included),
-// and reached only through the function chosen at run time.
+// and reached only through the version chosen at run time.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
@@ -76,15 +76,8 @@ struct Avx2Lanes {
 
 #include "calc/sum/LaneKernel.h"
 
-int LaneRunAvx2(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
-{
-    return lane_pass::RunOf<lane_pass::Twice<lane_pass::Twice<Avx2Lanes>>>(c, first, count, m, left);
-}
-
-int LaneAtAvx2(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
-{
-    return lane_pass::AtOf<lane_pass::Twice<lane_pass::Twice<Avx2Lanes>>>(c, passes, count, m, left);
-}
+using Avx2Kernel = lane_pass::Twice<lane_pass::Twice<Avx2Lanes>>;
+constinit const LaneVersion kLanesAvx2{lane_pass::RunOf<Avx2Kernel>, lane_pass::AtOf<Avx2Kernel>};
 
 #if defined(__clang__)
 #pragma clang attribute pop

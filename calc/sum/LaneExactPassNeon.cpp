@@ -62,14 +62,7 @@ struct NeonLanes {
 
 #include "calc/sum/LaneKernel.h"
 
-int LaneRunNeon(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
-{
-    return lane_pass::RunOf<lane_pass::Twice<NeonLanes>>(c, first, count, m, left);
-}
-
-int LaneAtNeon(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
-{
-    return lane_pass::AtOf<lane_pass::Twice<NeonLanes>>(c, passes, count, m, left);
-}
+using NeonKernel = lane_pass::Twice<NeonLanes>;
+constinit const LaneVersion kLanesNeon{lane_pass::RunOf<NeonKernel>, lane_pass::AtOf<NeonKernel>};
 
 #endif  // CYLMASS_LANES_NEON

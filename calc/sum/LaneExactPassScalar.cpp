@@ -53,14 +53,7 @@ struct ScalarLane {
 
 #include "calc/sum/LaneKernel.h"
 
-int LaneRunScalar(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
-{
-    return lane_pass::RunOf<lane_pass::Twice<ScalarLane>>(c, first, count, m, left);
-}
-
-int LaneAtScalar(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
-{
-    return lane_pass::AtOf<lane_pass::Twice<ScalarLane>>(c, passes, count, m, left);
-}
+using ScalarKernel = lane_pass::Twice<ScalarLane>;
+constinit const LaneVersion kLanesScalar{lane_pass::RunOf<ScalarKernel>, lane_pass::AtOf<ScalarKernel>};
 
 #endif  // CYLMASS_LANES_SCALAR

@@ -1,5 +1,6 @@
 // The portable 128-bit integers (what 32-bit targets use) against the compiler's own, where it has
-// them: the same expressions on both, results compared bit for bit.
+// them: the same expressions on both, results compared bit for bit. And the normalisation of a
+// value in two words against the built-in shift.
 #include <gtest/gtest.h>
 
 #include "calc/extended/Int128.h"
@@ -158,6 +159,26 @@ TEST(PortableInt128, ProductOfTwoWords)
         const bool same = Join(PortableUInt128::Product(a.low, b.high)) == static_cast<BuiltInU>(a.low) * b.high;
         EXPECT_TRUE(same) << std::hex << a.low << " * " << b.high;
         if (!same && ++failures == 10) return;
+    }
+}
+
+// The leading one at every place, below it all zeros, all ones or the test words' bits, which
+// must move along with it across the word boundary.
+TEST(NormaliseWords, SetsTheTopBitLosingNothing)
+{
+    std::mt19937_64 rng(127);
+    for (int top = 0; top < 128; ++top) {
+        const BuiltInU mask = (BuiltInU{1} << top) - 1;
+        for (int n = 0; n < 40; ++n) {
+            const BuiltInU below = n == 0 ? 0 : n == 1 ? mask : Join(Words{Word(rng), Word(rng)}) & mask;
+            const BuiltInU v = (BuiltInU{1} << top) | below;
+            uint64_t high = static_cast<uint64_t>(v >> 64), low = static_cast<uint64_t>(v);
+            const int shift = NormaliseWords(high, low);
+            EXPECT_EQ(shift, 127 - top);
+            EXPECT_TRUE(Join(Words{high, low}) == v << shift)
+                << Show({static_cast<uint64_t>(v >> 64), static_cast<uint64_t>(v)}) << " gave " << Show({high, low});
+            if (::testing::Test::HasFailure()) return;
+        }
     }
 }
 

@@ -209,6 +209,28 @@ TEST(IntegerExactPass, ChosenParametersMatchTheExactSteps)
     }
 }
 
+#if CYLMASS_EXTENDED_IS_X87
+// The x87 register's fields as the software type's: either type's scaled constants give the
+// integer pass the same operands, signs and subnormal R included.
+TEST(IntegerExactPass, ConstantsAreTheSameFromEitherType)
+{
+    const auto same = [](const Value& a, const Value& b) {
+        return a.sig == b.sig && a.exp == b.exp && a.negative == b.negative;
+    };
+    for (const Parameters& p : kParameters) {
+        for (int exponent : {1023 - 60, 1023, 1023 + 300, -10}) {
+            const IntegerPassConstants soft = IntegerConstantsFor(
+                TermsForBinade(MakeWallPassConstants<SoftExtended>(p.h, p.t, p.r), exponent, true, false).scaled);
+            const IntegerPassConstants x87 = IntegerConstantsFor(
+                TermsForBinade(MakeWallPassConstants<X87Register>(p.h, p.t, p.r), exponent, true, false).scaled);
+            EXPECT_TRUE(same(soft.radius, x87.radius) && same(soft.thickness, x87.thickness) && same(soft.k, x87.k))
+                << p.what << " exponent " << exponent;
+            EXPECT_EQ(soft.usable, x87.usable) << p.what << " exponent " << exponent;
+        }
+    }
+}
+#endif
+
 // The grid the integer store can hold: m across the 64-bit range and beyond it.
 TEST(IntegerExactPass, TermsAcrossTheIntegerRange)
 {
@@ -224,18 +246,27 @@ TEST(IntegerExactPass, TermsAcrossTheIntegerRange)
     EXPECT_EQ(total.left, 0);
 }
 
-TEST(IntegerExactPass, RandomStretchesMatchTheExactSteps)
+// 400 random stretches of up to 2000 passes, each by the integer pass or the lanes and compared
+// pass by pass; stops at the first that fails. The counts of all the stretches checked.
+ExactPassCheck CheckRandomStretches(ExactPassKind kind, uint64_t seed)
 {
-    std::mt19937_64 rng(20260420);
+    std::mt19937_64 rng(seed);
     ExactPassCheck total;
     for (int k = 0; k < 400; ++k) {
         const Stretch s = RandomStretch(rng, 2000);
         ExactPassCheck check;
-        CheckIntegerPasses(s.h, s.t, s.r, SumExponent(s), s.sumFactor < 0, s.first, s.passes, check);
+        CheckExactPasses(kind, s.h, s.t, s.r, SumExponent(s), s.sumFactor < 0, s.first, s.passes, check);
         EXPECT_EQ(check.mismatches, 0) << Describe(s) << " first mismatch at " << check.firstMismatch;
-        if (::testing::Test::HasFailure()) return;
+        if (::testing::Test::HasFailure()) break;
         total.Add(check);
     }
+    return total;
+}
+
+TEST(IntegerExactPass, RandomStretchesMatchTheExactSteps)
+{
+    const ExactPassCheck total = CheckRandomStretches(ExactPassKind::kInteger, 20260420);
+    if (::testing::Test::HasFailure()) return;
     // Only the stretches with R = 0 are left whole; of the rest hardly a pass.
     EXPECT_LT(total.left, total.passes / 4);
 }
@@ -480,16 +511,8 @@ TEST(LaneExactPass, TermsWithinTheirEnvelope)
 
 TEST(LaneExactPass, RandomStretchesMatchTheExactSteps)
 {
-    std::mt19937_64 rng(20261225);
-    ExactPassCheck total;
-    for (int k = 0; k < 400; ++k) {
-        const Stretch s = RandomStretch(rng, 2000);
-        ExactPassCheck check;
-        CheckLanePasses(s.h, s.t, s.r, SumExponent(s), s.sumFactor < 0, s.first, s.passes, check);
-        EXPECT_EQ(check.mismatches, 0) << Describe(s) << " first mismatch at " << check.firstMismatch;
-        if (::testing::Test::HasFailure()) return;
-        total.Add(check);
-    }
+    const ExactPassCheck total = CheckRandomStretches(ExactPassKind::kLanes, 20261225);
+    if (::testing::Test::HasFailure()) return;
     if (LanePassAvailable()) {
         EXPECT_LT(total.left, total.passes / 4);
     }
