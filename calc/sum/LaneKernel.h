@@ -216,6 +216,22 @@ struct LaneShape {
     bool knownTerm = false;
 };
 
+// The integer store of A + B, A of binade 2^23 .. 2^62 and B below 2^13.3 of its 64-bit units
+// (LANEPASS.md 3.7): A = H + r with H = A rounded to a multiple of 2^12 (even) and r exact, z = r + B
+// exact, m = H + RNE(z), as 64-bit integers.
+template <class L>
+CYLMASS_LANE_INLINE typename L::D StoreInteger(typename L::D a, typename L::D b)
+{
+    using D = typename L::D;
+    const D highShift = L::Set(kHighShift);
+    const D high = L::Sub(L::Add(a, highShift), highShift);
+    const D z = L::Add(L::Sub(a, high), b);
+    const D shift = L::Set(kShift);
+    const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
+    const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
+    return L::IntAdd(highBits, lowBits);
+}
+
 // The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
 // returned mask marks the lanes left.
 template <class L, LaneShape kShape>
@@ -304,13 +320,7 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
         const D kh = known.kHigh;
         const D tp = L::Mul(kh, dh);
         const D tl = RoundKnown<L>(L::Fma(kh, dl, L::Fma(known.kLow, dh, L::Fms(kh, dh, tp))), known.term, found);
-        const D highShift = L::Set(kHighShift);
-        const D high = L::Sub(L::Add(tp, highShift), highShift);
-        const D z = L::Add(L::Sub(tp, high), tl);
-        const D shift = L::Set(kShift);
-        const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
-        const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
-        mBits = L::IntAdd(highBits, lowBits);
+        mBits = StoreInteger<L>(tp, tl);
         return L::Or(found.out, L::NotLess(found.worst, L::Set(kLimit)));
     }
 
@@ -319,9 +329,8 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     const D tp = L::Mul(kh, dh);
     const D tl = Round<L>(tp, L::Fma(kh, dl, L::Fma(L::Set(c.kLow), dh, L::Fms(kh, dh, tp))), found);
 
-    // The integer store: T 2^S = A + B exactly; A = H + r with H = A rounded to a multiple of
-    // 2^12 (even) and r exact, z = r + B exact for |A| >= 2^23; then m = H + RNE(z)
-    // (LANEPASS.md 3.7).
+    // The integer store: T 2^S = A + B exactly; outside A's range the lane is left, or beyond it
+    // the indefinite (LANEPASS.md 3.7).
     const D scale = L::Set(c.kScale);
     const D a = L::Mul(tp, scale);
     const D b = L::Mul(tl, scale);
@@ -329,13 +338,7 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     const D indefinite = L::NotLess(magnitude, L::Set(kIndefinite));
     const D unstored = L::And(L::Less(magnitude, L::Set(kIndefinite)),
                               L::Or(L::Less(magnitude, L::Set(kLeastStored)), L::NotLess(magnitude, L::Set(kBeyondStored))));
-    const D highShift = L::Set(kHighShift);
-    const D high = L::Sub(L::Add(a, highShift), highShift);
-    const D z = L::Add(L::Sub(a, high), b);
-    const D shift = L::Set(kShift);
-    const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
-    const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
-    mBits = L::Select(indefinite, L::Bits(uint64_t{1} << 63), L::IntAdd(highBits, lowBits));
+    mBits = L::Select(indefinite, L::Bits(uint64_t{1} << 63), StoreInteger<L>(a, b));
 
     return L::Or(L::Or(found.out, unstored),
                  L::Or(L::NotLess(found.worst, L::Set(kLimit)), L::NotLess(found.edge, L::Bits(kEdgeLimitBits))));
