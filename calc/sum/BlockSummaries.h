@@ -243,11 +243,26 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         BlockGrowth<kShift> growth(terms.shift);
         const int batches = static_cast<int>(len / kTermBatch);
         DecideBatches(model, plan.halfWidth, i, batches, decisions);
+        // A run of decided batches taken as one decided step (their units summed where nothing
+        // else reads the growth): the growth's sum then stays out of memory across the run.
+        int64_t decidedRun = 0;
+        bool inRun = false;
+        const auto endRun = [&] {
+            if (!inRun) return;
+            if constexpr (kGathers) {
+                gathered.Decided(decidedRun, growth);
+            } else {
+                growth.AddDecided(decidedRun, plan.away);
+            }
+            decidedRun = 0;
+            inRun = false;
+        };
         for (int b = 0; b < batches; ++b) {
             const int64_t from = i + int64_t{kTermBatch} * b;
             if (decisions.decided[b]) {
-                if constexpr (kGathers) {
-                    gathered.Decided(decisions.units[b], growth);
+                if constexpr (!kChecked) {
+                    decidedRun += decisions.units[b];
+                    inRun = true;
                     continue;
                 }
                 growth.AddDecided(decisions.units[b], plan.away);
@@ -275,6 +290,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                 }
                 continue;
             }
+            endRun();
             // Pass by pass, in order for the parity of the ties: what the batch decides, then
             // the model's own evaluation where its band is much narrower, then the exact steps.
             if constexpr (kGathers) {
@@ -306,6 +322,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                 }
             }
         }
+        endRun();
         if constexpr (kGathers) {
             for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) gatheredSingle(i + j, growth);
             gathered.Apply(growth);
