@@ -150,8 +150,9 @@ public:
         int64_t pass = 0;  // none
         double units = 0;
     } known_[4];
-    // Summary: exact passes not yet taken, each with the units since the one before.
-    static constexpr int kGathered = 16;
+    // Summary: exact passes not yet taken, each with the units since the one before; enough that
+    // the lanes' cost of a call (their batch's ends and binades) is small against its passes'.
+    static constexpr int kGathered = 64;
     struct Pending {
         int64_t pass;
         int64_t before;
