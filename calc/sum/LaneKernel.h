@@ -180,7 +180,6 @@ struct KnownBinades {
     typename L::D bExact;
     bool bExactAll = false;  // bExact set in every lane
     // Where the term's binade is known (KnownTermOf): the term's by 2^S, and k 2^S.
-    bool termKnown = false;
     KnownBinade<L> term;
     typename L::D kHigh, kLow;
 };
