@@ -34,8 +34,9 @@ struct ExactPassCheck {
 enum class ExactPassKind { kInteger, kLanes };
 
 // The passes first .. first + count - 1 for H, t, R on the grid of the binade with this biased
-// exponent and the sum's sign (TermsForBinade), by the integer pass or the lanes (every other
-// batch of the lanes' by the gathered passes' entry, in reverse order).
+// exponent and the sum's sign (TermsForBinade), by the integer pass or the lanes (the lanes'
+// batches in turn by the stretch's entry, by the gathered passes' entry in reverse order, where
+// no binade is known, and in order, as the runs gather them).
 inline void CheckExactPasses(ExactPassKind kind, double h, double t, double r, int exponent, bool negative,
                              int64_t first, int64_t count, ExactPassCheck& check)
 {
@@ -57,8 +58,12 @@ inline void CheckExactPasses(ExactPassKind kind, double h, double t, double r, i
         const int len = static_cast<int>(std::min<int64_t>(kIntegerPassBatch, count - done));
         int n = len;
         if (kind == ExactPassKind::kLanes) {
-            if ((done / kIntegerPassBatch) % 2 == 0) {
+            const int64_t turn = (done / kIntegerPassBatch) % 3;
+            if (turn == 0) {
                 n = LaneGridUnitsRun(lanes, first + done, len, m.data() + done, left.data());
+            } else if (turn == 2) {
+                for (int j = 0; j < len; ++j) passes[static_cast<size_t>(j)] = first + done + j;
+                n = LaneGridUnitsAt(lanes, passes.data(), len, m.data() + done, left.data());
             } else {
                 for (int j = 0; j < len; ++j) passes[static_cast<size_t>(j)] = first + done + len - 1 - j;
                 n = LaneGridUnitsAt(lanes, passes.data(), len, reversed.data(), left.data());
