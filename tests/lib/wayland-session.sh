@@ -28,17 +28,25 @@ wait_weston() {
   sleep 0.5
 }
 
+# weston with the given backend on a socket of its own, 1280 x 1024, until it serves; further
+# arguments go to weston.
+run_weston() {
+  local backend=$1
+  shift
+  local socket="wayland-test-$RANDOM"
+  weston --config="$(weston_config)" --backend="$backend" --socket="$socket" --idle-time=0 \
+    --width=1280 --height=1024 "$@" >"$work/weston.log" 2>&1 &
+  weston_pid=$!
+  pids+=($weston_pid)
+  wait_weston "$socket"
+}
+
 # weston without an output device or input (start-up, exit codes, the accessibility tree, signals);
 # extra arguments go to weston (--xwayland, --scale=2, --use-pixman).
 start_weston_headless() {
   export XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
   unset QT_QPA_PLATFORM DISPLAY
-  local socket="wayland-test-$RANDOM"
-  weston --config="$(weston_config)" --backend=headless-backend.so --socket="$socket" --idle-time=0 \
-    --width=1280 --height=1024 "$@" >"$work/weston.log" 2>&1 &
-  weston_pid=$!
-  pids+=($weston_pid)
-  wait_weston "$socket"
+  run_weston headless-backend.so "$@"
 }
 
 # weston as a window of its own Xvfb of 1280 x 1024, so that xdotool's key events on that X server
@@ -48,12 +56,7 @@ start_weston_nested() {
   start_xvfb
   export DISPLAY=$xvfb_display XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
   unset QT_QPA_PLATFORM
-  local socket="wayland-test-$RANDOM"
-  weston --config="$(weston_config)" --backend=x11-backend.so --socket="$socket" --idle-time=0 \
-    --width=1280 --height=1024 "$@" >"$work/weston.log" 2>&1 &
-  weston_pid=$!
-  pids+=($weston_pid)
-  wait_weston "$socket"
+  run_weston x11-backend.so "$@"
   # The keyboard goes to the X window under the pointer: weston's, which covers the screen.
   xdotool mousemove 640 512
 }
