@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 
 #include "tests/calc/FilterCheck.h"
@@ -45,4 +46,15 @@ inline Stretch AimedStretch(std::mt19937_64& rng, int64_t passes, Regime& regime
     s.sumFactor = 1;
     if (c.aimed && !AimSum(s, c.aimExponent, c.aimNegative)) s.sumFactor = c.aimNegative ? -1 : 1;
     return s;
+}
+
+// The soaks' lines for a seed whose spread stretch, or whose stretch aimed at a regime, failed.
+inline void PrintMismatches(uint64_t seed, bool failed, const Stretch& stretch, bool aimedFailed, Regime regime,
+                            const Stretch& aimed)
+{
+    if (failed) std::printf("MISMATCH seed %llu: %s\n", static_cast<unsigned long long>(seed), Describe(stretch).c_str());
+    if (aimedFailed) {
+        std::printf("MISMATCH seed %llu, aimed at %s: %s\n", static_cast<unsigned long long>(seed), RegimeName(regime),
+                    Describe(aimed).c_str());
+    }
 }

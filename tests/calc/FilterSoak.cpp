@@ -89,13 +89,7 @@ int main(int argc, char** argv)
             Add(plain, r.check);
             Add(aimed, r.aimedCheck);
             ++byRegime[static_cast<int>(r.regime)];
-            if (Failed(r.check)) {
-                std::printf("MISMATCH seed %llu: %s\n", static_cast<unsigned long long>(seed), Describe(r.stretch).c_str());
-            }
-            if (Failed(r.aimedCheck)) {
-                std::printf("MISMATCH seed %llu, aimed at %s: %s\n", static_cast<unsigned long long>(seed),
-                            RegimeName(r.regime), Describe(r.aimed).c_str());
-            }
+            PrintMismatches(seed, Failed(r.check), r.stretch, Failed(r.aimedCheck), r.regime, r.aimed);
         });
     Print("spread", plain, a.passes);
     Print("aimed", aimed, a.passes);

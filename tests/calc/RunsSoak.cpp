@@ -92,13 +92,7 @@ int main(int argc, char** argv)
             Add(aimed, r.aimedWalked);
             ++byRegime[static_cast<int>(r.regime)];
             coveredByRegime[static_cast<int>(r.regime)] += r.aimedWalked.runs;
-            if (r.walked.check.mismatches != 0) {
-                std::printf("MISMATCH seed %llu: %s\n", static_cast<unsigned long long>(seed), Describe(r.stretch).c_str());
-            }
-            if (r.aimedWalked.check.mismatches != 0) {
-                std::printf("MISMATCH seed %llu, aimed at %s: %s\n", static_cast<unsigned long long>(seed),
-                            RegimeName(r.regime), Describe(r.aimed).c_str());
-            }
+            PrintMismatches(seed, r.walked.check.mismatches != 0, r.stretch, r.aimedWalked.check.mismatches != 0, r.regime, r.aimed);
         });
     Print("spread", plain, a.passes);
     Print("aimed", aimed, a.passes);
