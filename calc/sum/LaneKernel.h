@@ -29,7 +29,6 @@ constexpr uint64_t kShiftBits = 0x4338000000000000;
 // From the bits of a binade 2^E to those of 1.5 2^(E - 11) = 1.5 2^52 u: (v + that) - that rounds
 // |v| < 2^51 u to a multiple of u, ties to even (LANEPASS.md 2).
 constexpr uint64_t kToUnitShift = (uint64_t{1} << 51) - (uint64_t{11} << 52);
-constexpr uint64_t kEdge = kLaneEdge;
 // A rounded step is taken only where its offset lies this far inside a rounding interval: every
 // step's error is below 2^-32 of the 64-bit unit (LANEPASS.md 3).
 constexpr double kLimit = 0.5 - 0x1p-30;
@@ -53,15 +52,15 @@ struct Findings {
     typename L::D out;
 };
 
-// v's fraction field less kEdge, modulo 2^52: at most kFractionBits - 2 kEdge where the field lies
-// kEdge or more from both ends of the binade (zeros are not). Its bits read as a double (exponent
-// field 0) order as the integers do, so the largest is kept by a double maximum.
+// v's fraction field less kLaneEdge, modulo 2^52: at most kFractionBits - 2 kLaneEdge where the
+// field lies kLaneEdge or more from both ends of the binade (zeros are not). Its bits read as a
+// double (exponent field 0) order as the integers do, so the largest is kept by a double maximum.
 template <class L>
 CYLMASS_LANE_INLINE typename L::D EdgeDistance(typename L::D v)
 {
-    return L::And(L::IntSub(v, L::Bits(kEdge)), L::Bits(kFractionBits));
+    return L::And(L::IntSub(v, L::Bits(kLaneEdge)), L::Bits(kFractionBits));
 }
-constexpr uint64_t kEdgeLimitBits = kFractionBits - 2 * kEdge + 1;  // and beyond: near an edge
+constexpr uint64_t kEdgeLimitBits = kFractionBits - 2 * kLaneEdge + 1;  // and beyond: near an edge
 
 // vl rounded to a multiple k u of the unit u, ties to even (k even where k u is: the shift is an
 // even multiple of u), by the shift 1.5 2^52 u of that unit; two operations on the chain.
