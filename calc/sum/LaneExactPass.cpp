@@ -19,6 +19,9 @@ constexpr int kMaxScaleExponent = 1000;
 
 LaneVersion Choose()
 {
+#if CYLMASS_LANES_AVX512
+    if (WidestInstructionSet() == InstructionSet::Avx512) return kLanesAvx512;
+#endif
 #if CYLMASS_LANES_AVX2
     if (WidestInstructionSet() != InstructionSet::Baseline) return kLanesAvx2;
 #endif

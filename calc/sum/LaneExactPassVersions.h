@@ -17,6 +17,8 @@ struct LaneVersion {
 #if CYLMASS_HAVE_VECTOR_VERSIONS
 #define CYLMASS_LANES_AVX2 1
 extern const LaneVersion kLanesAvx2;
+#define CYLMASS_LANES_AVX512 1
+extern const LaneVersion kLanesAvx512;
 #endif
 
 #if defined(__aarch64__) && defined(__ARM_NEON)

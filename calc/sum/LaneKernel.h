@@ -9,7 +9,8 @@
 // And, Or, Abs, Max (the second operand where either is not a number), IntAdd, IntSub, ShiftLeft12
 // (64-bit integers on the bits), IntGreater (signed 64-bit), Less, NotLess, Equal (masks), Select (mask ? a : b),
 // LoadPasses (64-bit integers 0 .. 2^52 - 1 as doubles), Iota (lane j: j), StoreBits, Mask (lane j's
-// mask in bit j).
+// mask in bit j). Optionally RoundToInteger (doubles below 2^63 to the nearest 64-bit integer,
+// ties to even), which the integer store then takes instead of its shifts.
 
 // Every step inlined into the kernel where the build optimises; unoptimised (the debug and
 // sanitised builds) each keeps a frame of its own, which keeps the kernel's frame small enough for
@@ -224,6 +225,10 @@ CYLMASS_LANE_INLINE typename L::D StoreInteger(typename L::D a, typename L::D b)
     const D highShift = L::Set(kHighShift);
     const D high = L::Sub(L::Add(a, highShift), highShift);
     const D z = L::Add(L::Sub(a, high), b);
+    if constexpr (requires { L::RoundToInteger(z); }) {
+        // A lane type with a conversion to 64-bit integers, ties to even: H exactly, z rounded.
+        return L::IntAdd(L::RoundToInteger(high), L::RoundToInteger(z));
+    }
     const D shift = L::Set(kShift);
     const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
     const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
@@ -383,6 +388,11 @@ struct Twice {
 #undef CYLMASS_LANES_TWICE1
 #undef CYLMASS_LANES_TWICE2
 #undef CYLMASS_LANES_TWICE3
+    static D RoundToInteger(D a)
+        requires requires { L::RoundToInteger(a.x); }
+    {
+        return {L::RoundToInteger(a.x), L::RoundToInteger(a.y)};
+    }
     static D LoadPasses(const int64_t* passes) { return {L::LoadPasses(passes), L::LoadPasses(passes + L::kWidth)}; }
     static D Iota() { return {L::Iota(), L::Add(L::Iota(), L::Set(L::kWidth))}; }
     static void StoreBits(int64_t* out, D bits)
