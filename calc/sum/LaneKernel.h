@@ -570,7 +570,9 @@ CYLMASS_LANE_INLINE int Passes(const LanePassConstants& c, const Source& source,
                                          int* left)
 {
     if (count <= 0) return 0;
-    KnownBinades<L> known{};
+    // Not zeroed: a shape reads only what KnownBinadesOf and KnownTermOf set for it, and zeroing
+    // kilobytes of wide constants cost a twentieth of a batch of 256 passes.
+    KnownBinades<L> known;
     double first, last;
     const bool isKnown = c.sterbenz && source.Ends(count, first, last) && KnownBinadesOf<L>(c, first, last, known);
     const auto of = [&]<LaneShape kShape>() { return PassesOf<L, kShape>(c, known, source, count, m, left); };
