@@ -69,6 +69,13 @@ void Far(benchmark::State& state, int32_t n, Input in)
     Report(state, n);
 }
 
+// Through SumWalls, the path the window takes.
+void ChosenFor(benchmark::State& state, int32_t n, Input in)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(SumWalls(n, in.h, in.t, in.r));
+    Report(state, n);
+}
+
 // A block the filter took, summarised once more with the check, which counts its ways.
 void CountFilterBlock(const FilterBlockTaken& taken, PassShares& shares)
 {
@@ -233,6 +240,16 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
+    }
+    // The inputs whose passes are nearly all exact (R/t from about 1e6) at the largest N, through
+    // SumWalls on the usable CPUs (filter on Worst/; under taskset for fewer).
+    for (const Input& in : {Input{"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, Input{"1,1,1e7", 1, 1, 1e7}}) {
+        benchmark::RegisterBenchmark(("Worst/" + std::string(in.name) + "/N:2147483647").c_str(), ChosenFor, 2147483647, in)
+            ->Iterations(1)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     }
     // The grid of R/t at the largest N (filter on Grid/), and the integer pass's share left.
     for (const double ratio : kGridRatios) {

@@ -432,9 +432,12 @@ struct ListedPasses {
     // The first and last pass where the list ascends and is covered.
     bool Ends(int n, double& first, double& last) const
     {
-        for (int j = 0; j < n; ++j) {
-            if (passes[j] < 1 || passes[j] >= kPassLimit || (j > 0 && passes[j] <= passes[j - 1])) return false;
-        }
+        // Strictly ascending from 1 or more to below the limit: then every pass is covered. The
+        // descents counted without an early exit, so that the compiler takes the list in vectors.
+        if (passes[0] < 1 || passes[n - 1] >= kPassLimit) return false;
+        unsigned descents = 0;
+        for (int j = 1; j < n; ++j) descents |= static_cast<unsigned>(passes[j] <= passes[j - 1]);
+        if (descents != 0) return false;
         first = static_cast<double>(passes[0]);
         last = static_cast<double>(passes[n - 1]);
         allCovered = true;
