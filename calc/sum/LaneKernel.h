@@ -136,11 +136,13 @@ CYLMASS_LANE_INLINE typename L::D RoundExactWhere(typename L::D vh, typename L::
     return low;
 }
 
-// A batch's steps whose binade is the same in every lane (KnownBinades): 1 / u and the shift
-// 1.5 2^52 u of it.
+// A batch's steps whose binade is the same in every lane (KnownBinades): the bits of 1 / u and of
+// the shift 1.5 2^52 u of it. Held as one word each and set in the lanes where they are used: a
+// batch's findings are then a few words to write, not a few kilobytes of the widest kernels'
+// copies, and the kernel's loop keeps them in registers or reads each from one place.
 template <class L>
 struct KnownBinade {
-    typename L::D inverse, unitShift;
+    uint64_t inverse, unitShift;
 };
 
 // Round with vh's binade known: no edge to look at (the batch's ends were).
@@ -148,8 +150,8 @@ template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade,
                                                        Findings<L>& found)
 {
-    const typename L::D low = ToUnit<L>(vl, binade.unitShift);
-    found.worst = L::Max(found.worst, Offset<L>(vl, low, binade.inverse));
+    const typename L::D low = ToUnit<L>(vl, L::Bits(binade.unitShift));
+    found.worst = L::Max(found.worst, Offset<L>(vl, low, L::Bits(binade.inverse)));
     return low;
 }
 
@@ -158,15 +160,15 @@ template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnownExactWhere(typename L::D vl, const KnownBinade<L>& binade,
                                                                  Findings<L>& found, typename L::D exact)
 {
-    const typename L::D low = ToUnit<L>(vl, binade.unitShift);
-    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), Offset<L>(vl, low, binade.inverse)));
+    const typename L::D low = ToUnit<L>(vl, L::Bits(binade.unitShift));
+    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), Offset<L>(vl, low, L::Bits(binade.inverse))));
     return low;
 }
 
 template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnownExact(typename L::D vl, const KnownBinade<L>& binade)
 {
-    return ToUnit<L>(vl, binade.unitShift);
+    return ToUnit<L>(vl, L::Bits(binade.unitShift));
 }
 
 // The binades of the first five steps' high parts (d, a, b, the squares), the same in every lane
@@ -177,11 +179,10 @@ CYLMASS_LANE_INLINE typename L::D RoundKnownExact(typename L::D vl, const KnownB
 template <class L>
 struct KnownBinades {
     KnownBinade<L> root, a, b, outer, inner;
-    typename L::D bExact;
-    bool bExactAll = false;  // bExact set in every lane
+    bool bExactAll = false;  // b's low parts' sum exact in every lane
     // Where the term's binade is known (KnownTermOf): the term's by 2^S, and k 2^S.
     KnownBinade<L> term;
-    typename L::D kHigh, kLow;
+    double kHigh, kLow;
 };
 
 // Error-free sum: s + e = a + b exactly.
@@ -282,7 +283,7 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     if constexpr (kKnown && kShape.bExact) {
         bl = RoundKnownExact<L>(L::Add(be, al), known.b);
     } else if constexpr (kKnown) {
-        bl = RoundKnownExactWhere<L>(L::Add(be, al), known.b, found, known.bExact);
+        bl = RoundKnownExactWhere<L>(L::Add(be, al), known.b, found, L::Bits(known.bExactAll ? ~uint64_t{0} : 0));
     } else {
         TwoSum<L>(be, al, bRest, bError);
         bl = RoundExactWhere<L>(bs, bRest, found, L::Equal(bError, zero));
@@ -320,9 +321,9 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     if constexpr (kShape.knownTerm) {
         // term 2^S = k 2^S diff, with k 2^S = kHigh 2^S + kLow 2^S exactly, the term's binade and
         // its range for the store known (LANEPASS.md 5): A = tp, B = tl.
-        const D kh = known.kHigh;
+        const D kh = L::Set(known.kHigh);
         const D tp = L::Mul(kh, dh);
-        const D tl = RoundKnown<L>(L::Fma(kh, dl, L::Fma(known.kLow, dh, L::Fms(kh, dh, tp))), known.term, found);
+        const D tl = RoundKnown<L>(L::Fma(kh, dl, L::Fma(L::Set(known.kLow), dh, L::Fms(kh, dh, tp))), known.term, found);
         mBits = StoreInteger<L>(tp, tl);
         return L::Or(found.out, L::NotLess(found.worst, L::Set(kLimit)));
     }
@@ -527,15 +528,14 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
     KnownBinade<L>* steps[5] = {&known.root, &known.a, &known.b, &known.outer, &known.inner};
     for (int j = 0; j < 5; ++j) {
         // 2^(63 - e) and 1.5 2^(e - 11) from their fields (e within +-400 here, LANEPASS.md 4).
-        steps[j]->inverse = L::Bits(static_cast<uint64_t>(63 - e[j] + 1023) << 52);
-        steps[j]->unitShift = L::Bits((static_cast<uint64_t>(e[j] - 11 + 1023) << 52) | (uint64_t{1} << 51));
+        steps[j]->inverse = static_cast<uint64_t>(63 - e[j] + 1023) << 52;
+        steps[j]->unitShift = (static_cast<uint64_t>(e[j] - 11 + 1023) << 52) | (uint64_t{1} << 51);
     }
     // b's low parts' sum: be a multiple of t's lowest bit or of a's last place, al of a's unit
     // (at most twice b's), the sum below 2^14 units of b: exact where those grids are at least
     // 2^-38 units of b.
     const int grid = std::min(c.thicknessLowBit, e[1] - 63);
     known.bExactAll = grid >= e[2] - 63 - 38;
-    known.bExact = L::Bits(known.bExactAll ? ~uint64_t{0} : 0);
     return true;
 }
 
@@ -559,10 +559,10 @@ inline bool KnownTermOf(const LanePassConstants& c, double first, double last, K
         stretch.termExponent = e;
     }
     const int eHigh = stretch.termExponent;
-    known.term.inverse = L::Bits(static_cast<uint64_t>(63 - eHigh + 1023) << 52);
-    known.term.unitShift = L::Bits((static_cast<uint64_t>(eHigh - 11 + 1023) << 52) | (uint64_t{1} << 51));
-    known.kHigh = L::Set(c.kHigh * c.kScale);
-    known.kLow = L::Set(c.kLow * c.kScale);
+    known.term.inverse = static_cast<uint64_t>(63 - eHigh + 1023) << 52;
+    known.term.unitShift = (static_cast<uint64_t>(eHigh - 11 + 1023) << 52) | (uint64_t{1} << 51);
+    known.kHigh = c.kHigh * c.kScale;
+    known.kLow = c.kLow * c.kScale;
     return true;
 }
 
