@@ -147,10 +147,11 @@ def check_retry(case, fields, buttons, events):
         field.queryEditableText().setTextContents(text)
     target = buttons.get(focus_before) or next(f for f in fields if f.name == focus_before)
     target.queryComponent().grabFocus()
-    # A state asked for comes after every event the program sent before it.
     atspi.wait_for("the focus in " + focus_before,
                    lambda: target.getState().contains(pyatspi.STATE_FOCUSED))
     atspi.wait_for("the fields filled", lambda: [atspi.text_of(f) for f in fields] == FIELD_TEXTS)
+    # Only Retry's events from here on: those of the filling and the focus came before the answers.
+    atspi.dispatch()
     del events[:]
     if how == "key":
         subprocess.run(["xdotool", "key", "alt+r"], check=True)
