@@ -25,10 +25,10 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
-    // A screen reader asks about these changes only after the handler, when N already has the
-    // focus; a caret move it hears from N then counts as the focus arriving there, and the focus
-    // move itself goes unannounced. So N's caret goes where emptying leaves it, to the start, while
-    // the text before it is selected: a move under a selection is told as a selection change.
+    // A screen reader looks into these changes only after the handler, when N already has the
+    // focus: a caret move in N then reads to it as the focus arriving, unannounced, and the focus
+    // move itself as nothing new. So N's caret first goes to the start, where emptying leaves it,
+    // with the text before it selected: under a selection the move is told as a selection change.
     Form1->Edit1->home(true);
     for (TEdit* edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->Edit4, Form1->Edit5,
                         Form1->Edit6})
