@@ -163,7 +163,8 @@ def check_retry(case, fields, buttons, events):
     upto = events.index(("object:state-changed:focused", n_name, 1))
     before_focus = events[:upto]
     emptied = [n for kind, n, _ in before_focus if kind == "object:text-changed:delete"]
-    check(emptied == [f.name for f in fields], "%s: emptied before the focus moved: %s" % (name, emptied))
+    check(emptied == [f.name for f in fields],
+          "%s: emptied before the focus moved: %s" % (name, emptied))
     check([atspi.text_of(f) or "" for f in fields] == [""] * len(fields),
           "%s: texts after Retry %s" % (name, [atspi.text_of(f) for f in fields]))
     check(fields[0].getState().contains(pyatspi.STATE_FOCUSED), "%s: N has not the focus" % name)
