@@ -3,6 +3,7 @@
 #include "app/DisplayCheck.h"
 #include "app/PlatformFailure.h"
 #include "app/PlatformOrder.h"
+#include "app/ProcessLimits.h"
 #include "app/SessionEnd.h"
 #include "app/StartupGuard.h"
 #include "app/StartupFailure.h"
@@ -37,6 +38,8 @@ int RunFrame(int argc, char** argv)
     try {
         SetNumericEnvironment();
         ReadLocaleSettings();
+        if (const std::string shortage = ProcessLimitShortage(); !shortage.empty())
+            EndStartup(shortage.data(), shortage.size());
 
         // Qt chooses the platform itself; a failure is told by the displays it could not reach.
         const std::vector<PlatformTry> platforms = QtPlatformOrder(argc, argv);

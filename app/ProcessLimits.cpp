@@ -1,0 +1,179 @@
+#include "app/ProcessLimits.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Descriptors open at once while the window runs, beyond those open before Qt starts: the X
+// connection, the event loop's wakeups, a shared-memory segment's, the font files and caches read
+// at start-up, the D-Bus connection. Measured at 9 under Xvfb; the rest is room for a richer
+// desktop (more fonts, an input method).
+constexpr int kFreeDescriptors = 24;
+
+// Qt's helper threads that run as long as the window: the display connection's event reader and
+// the D-Bus connection of the accessibility bridge. The picture is drawn without handing work to
+// Qt's thread pool (TJPEGImage), and the calculation makes do with the threads it can start.
+constexpr int kHelperThreads = 2;
+
+// Address space the window maps beyond the helpers' stacks: the platform plugin and its libraries,
+// fonts, the heap, the window's image. Measured at about 30 MiB under Xvfb with the threads'
+// stacks apart; the rest is room for another desktop's plugins and fonts.
+constexpr std::size_t kAddressSpace = std::size_t{48} << 20;
+
+std::string Limit(int resource, const char* option)
+{
+    rlimit limit {};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return {};
+    unsigned long long value = limit.rlim_cur;
+    if (resource == RLIMIT_AS)
+        value /= 1024;
+    return std::string("ulimit ") + option + " " + std::to_string(value);
+}
+
+std::string DescriptorShortage()
+{
+    std::vector<int> taken;
+    int error = 0;
+    while (static_cast<int>(taken.size()) < kFreeDescriptors) {
+        const int fd = eventfd(0, EFD_CLOEXEC);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        taken.push_back(fd);
+    }
+    const int free = static_cast<int>(taken.size());
+    for (const int fd : taken)
+        close(fd);
+    if (free == kFreeDescriptors)
+        return {};
+    const std::string limit = Limit(RLIMIT_NOFILE, "-n");
+    return "too few file descriptors: " + std::to_string(free) + " free, the window needs " +
+           std::to_string(kFreeDescriptors) + " (" + (limit.empty() ? std::strerror(error) : limit) + ")";
+}
+
+std::size_t ThreadStack()
+{
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+
+// In KiB.
+unsigned long long AddressSpaceInUse()
+{
+    unsigned long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+std::string AddressSpaceShortage()
+{
+    // Reserved, not touched: only the limit of the address space counts, not memory.
+    const std::size_t size = kAddressSpace + kHelperThreads * ThreadStack();
+    void* room = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room != MAP_FAILED) {
+        munmap(room, size);
+        return {};
+    }
+    const unsigned long long needed = (AddressSpaceInUse() + size / 1024 + 999) / 1000 * 1000;
+    const std::string limit = Limit(RLIMIT_AS, "-v");
+    return "too little address space: the window needs about " + std::to_string(needed) + " KiB (" +
+           (limit.empty() ? std::string(std::strerror(ENOMEM)) : limit) + ")";
+}
+
+// The threads of this process, or -1 where /proc cannot tell.
+int ThreadCount()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        count += entry->d_name[0] != '.';
+    closedir(tasks);
+    return count;
+}
+
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+};
+
+void* WaitAtGate(void* argument)
+{
+    Gate& gate = *static_cast<Gate*>(argument);
+    std::unique_lock lock(gate.mutex);
+    gate.opened.wait(lock, [&gate] { return gate.open; });
+    return nullptr;
+}
+
+std::string ThreadShortage()
+{
+    const int before = ThreadCount();
+    Gate gate;
+    std::vector<pthread_t> started;
+    int error = 0;
+    // All at once, as Qt's run side by side, on the stack size Qt's get.
+    while (static_cast<int>(started.size()) < kHelperThreads) {
+        pthread_t thread;
+        error = pthread_create(&thread, nullptr, WaitAtGate, &gate);
+        if (error != 0)
+            break;
+        started.push_back(thread);
+    }
+    {
+        const std::lock_guard lock(gate.mutex);
+        gate.open = true;
+    }
+    gate.opened.notify_all();
+    for (const pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    // A joined thread still counts against the limit of threads for a moment after it returns.
+    for (int i = 0; i < 500 && before > 0 && ThreadCount() > before; ++i)
+        usleep(1000);
+
+    const int count = static_cast<int>(started.size());
+    if (count == kHelperThreads)
+        return {};
+    const std::string limit = Limit(RLIMIT_NPROC, "-u");
+    return "too few threads: " + std::to_string(count) + " could be started, the window needs " +
+           std::to_string(kHelperThreads) + " besides its own (" +
+           (limit.empty() ? std::strerror(error) : limit) + ")";
+}
+
+} // namespace
+
+std::string ProcessLimitShortage()
+{
+    // Address space before threads: a thread that cannot map its stack fails as if there were
+    // too many.
+    for (std::string (*check)() : {DescriptorShortage, AddressSpaceShortage, ThreadShortage}) {
+        if (std::string line = check(); !line.empty())
+            return line;
+    }
+    return {};
+}

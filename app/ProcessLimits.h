@@ -1,0 +1,12 @@
+#pragma once
+// What the window needs of the process's limits, tried before Qt starts. Qt survives a shortage
+// of none of them: GLib aborts when it cannot make its wakeup descriptors, the X connection waits
+// forever for a reply whose descriptor it could not take, and where one of Qt's helper threads
+// cannot start, whoever hands it work waits for it forever. Tried here, while nothing waits yet,
+// a shortage ends the start-up with one line that names it.
+
+#include <string>
+
+// Empty when the process can have the descriptors, the address space and the threads the window
+// needs; else the line to end with.
+std::string ProcessLimitShortage();
