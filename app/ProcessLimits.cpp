@@ -18,10 +18,10 @@
 namespace {
 
 // Descriptors open at once while the window runs, beyond those open before Qt starts: the X
-// connection, the event loop's wakeups, a shared-memory segment's, the font files and caches read
-// at start-up, the D-Bus connection. Measured at 9 under Xvfb; the rest is room for a richer
-// desktop (more fonts, an input method).
-constexpr int kFreeDescriptors = 24;
+// connection, the event loops' wakeups, a shared-memory segment's, the font configuration read at
+// start-up. Measured at 5 under Xvfb without a session bus; the rest is room for a desktop's
+// session and accessibility buses and its input method.
+constexpr int kFreeDescriptors = 16;
 
 // Qt's helper threads that run as long as the window: the display connection's event reader and
 // the D-Bus connection of the accessibility bridge. The picture is drawn without handing work to
@@ -29,9 +29,9 @@ constexpr int kFreeDescriptors = 24;
 constexpr int kHelperThreads = 2;
 
 // Address space the window maps beyond the helpers' stacks: the platform plugin and its libraries,
-// fonts, the heap, the window's image. Measured at about 30 MiB under Xvfb with the threads'
-// stacks apart; the rest is room for another desktop's plugins and fonts.
-constexpr std::size_t kAddressSpace = std::size_t{48} << 20;
+// the font configuration, the heap, the window's image. Measured at about 12 MiB under Xvfb; the
+// rest is room for a desktop's plugins and fonts.
+constexpr std::size_t kAddressSpace = std::size_t{24} << 20;
 
 std::string Limit(int resource, const char* option)
 {
@@ -98,10 +98,11 @@ std::string AddressSpaceShortage()
         munmap(room, size);
         return {};
     }
+    const int error = errno;
     const unsigned long long needed = (AddressSpaceInUse() + size / 1024 + 999) / 1000 * 1000;
     const std::string limit = Limit(RLIMIT_AS, "-v");
     return "too little address space: the window needs about " + std::to_string(needed) + " KiB (" +
-           (limit.empty() ? std::string(std::strerror(ENOMEM)) : limit) + ")";
+           (limit.empty() ? std::strerror(error) : limit) + ")";
 }
 
 // The threads of this process, or -1 where /proc cannot tell.

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The program under the process limits that a container or a shared machine may set: either it
+# starts, with a window that answers the window manager's ping and ends with exit code 0 on
+# SIGTERM, or it ends by itself with exit code 1 and one line naming what is short. Never an abort
+# or a window that stops answering. Every row sets its limit itself, so the machine's own do not
+# count; the limit of threads (ulimit -u) holds only for an unprivileged user, so those rows run
+# under a user id of their own that no process has.
+# Usage: limits.sh <cylmass executable> <wm_ping>
+# CYLMASS_SANITIZED=1 leaves out the limits of address space: the sanitizers reserve terabytes.
+set -uo pipefail
+exe=$1
+ping=$2
+test_name=limits
+. "$(dirname "$0")/../lib/x-session.sh"
+
+# limit, value, outcome: "window", or "short:" and the words the line must hold.
+table=(
+  "-n 4 short:too few file descriptors"
+  "-n 7 short:too few file descriptors"
+  "-n 12 short:too few file descriptors"
+  "-n 64 window"
+  "-n 4096 window"
+  "-v 90000 short:too little address space"
+  "-v 110000 short:too little address space"
+  "-v 400000 window"
+  "-v unlimited window"
+  "-u 1 short:too few threads"
+  "-u 2 short:too few threads"
+  "-u 3 window"
+  "-u 64 window"
+)
+
+start_xvfb
+display=$xvfb_display
+export DISPLAY=$display
+
+# A user id that no process has, for the limits of threads; they count all of a user's processes.
+if [ "$(id -u)" -eq 0 ]; then
+  uid=61000
+  while ps -eo uid= | grep -qx " *$uid"; do uid=$((uid + 1)); done
+  home="$work/home"
+  mkdir -p "$home"
+  chown "$uid:$uid" "$home"
+  chmod 700 "$home"
+fi
+
+# Starts the program under one limit; the others generous, set as well.
+start() {
+  local option=$1 value=$2 nofile=1024 as=unlimited
+  case $option in
+    -n) nofile=$value ;;
+    -v) as=$value ;;
+  esac
+  if [ "$option" = -u ]; then
+    ( for fd in $(ls /proc/$BASHPID/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+      ulimit -n 1024 -v unlimited -u "$value"
+      exec env -i PATH=/usr/bin:/bin DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$home" LC_ALL=C.UTF-8 \
+        setpriv --reuid="$uid" --regid="$uid" --clear-groups "$exe" ) >/dev/null 2>"$work/err" &
+  else
+    # Only the standard streams open, whatever the test runner leaves open.
+    ( for fd in $(ls /proc/$BASHPID/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+      unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+      export DISPLAY="$display" XDG_RUNTIME_DIR="$work"
+      ulimit -n "$nofile" -v "$as"
+      exec "$exe" ) >/dev/null 2>"$work/err" &
+  fi
+  app=$!
+}
+
+passed=0
+for row in "${table[@]}"; do
+  read -r option value outcome <<<"$row"
+  case=$(printf '%s %s' "$option" "$value")
+  if [ "$option" = -v ] && [ "${CYLMASS_SANITIZED:-0}" = 1 ]; then continue; fi
+  if [ "$option" = -u ] && [ "$(id -u)" -ne 0 ]; then
+    echo "limits: ulimit $case left out: needs root to run as a user of its own"
+    continue
+  fi
+  start "$option" "$value"
+  window=
+  for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n1)
+    [ -n "$window" ] && break
+    sleep 0.1
+  done
+  if [ "$outcome" = window ]; then
+    [ -n "$window" ] || { kill "$app" 2>/dev/null; fail "ulimit $case: no window: $(cat "$work/err")"; }
+    # Once more after the first paints, which drew the picture.
+    "$ping" "$window" 3000 || { kill "$app"; fail "ulimit $case: the window does not answer"; }
+    sleep 0.3
+    "$ping" "$window" 3000 || { kill "$app"; fail "ulimit $case: the window stopped answering"; }
+    kill -TERM "$app"
+    wait_exit "$app" "ulimit $case: after SIGTERM"
+    [ "$code" -eq 0 ] || fail "ulimit $case: exit code $code after SIGTERM"
+  else
+    if [ -n "$window" ]; then kill "$app"; fail "ulimit $case: a window, not the end"; fi
+    wait_exit "$app" "ulimit $case"
+    err=$(cat "$work/err")
+    [ "$code" -eq 1 ] || fail "ulimit $case: exit code $code: $err"
+    [ "$(wc -l <<<"$err")" -eq 1 ] || fail "ulimit $case: more than one line: $err"
+    [[ $err == "cylmass: ${outcome#short:}"* ]] || fail "ulimit $case: '$err'"
+  fi
+  passed=$((passed + 1))
+done
+echo "limits: passed ($passed limits)"
