@@ -45,6 +45,9 @@ int RunFrame(int argc, char** argv)
         const std::vector<PlatformTry> platforms = QtPlatformOrder(argc, argv);
         startupGuard.SetFatalExplanation(
             [&platforms](const std::vector<StartupMessage>& held, const std::string& fatal) {
+                // A plugin that could not be loaded for want of memory says only that it failed.
+                if (std::string memory = MemoryShortage(); !memory.empty())
+                    return memory;
                 return PlatformFailure(platforms, held, fatal);
             });
         application = std::make_unique<TApplication>(argc, argv);

@@ -77,6 +77,17 @@ std::size_t ThreadStack()
     return size;
 }
 
+// Whether `size` bytes of address space can be had; reserved, not touched, so that only the limit
+// counts, not memory. Sets errno when not.
+bool CanReserve(std::size_t size)
+{
+    void* room = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    munmap(room, size);
+    return true;
+}
+
 // In KiB.
 unsigned long long AddressSpaceInUse()
 {
@@ -91,13 +102,9 @@ unsigned long long AddressSpaceInUse()
 
 std::string AddressSpaceShortage()
 {
-    // Reserved, not touched: only the limit of the address space counts, not memory.
     const std::size_t size = kAddressSpace + kHelperThreads * ThreadStack();
-    void* room = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (room != MAP_FAILED) {
-        munmap(room, size);
+    if (CanReserve(size))
         return {};
-    }
     const int error = errno;
     const unsigned long long needed = (AddressSpaceInUse() + size / 1024 + 999) / 1000 * 1000;
     const std::string limit = Limit(RLIMIT_AS, "-v");
@@ -177,4 +184,14 @@ std::string ProcessLimitShortage()
             return line;
     }
     return {};
+}
+
+std::string MemoryShortage()
+{
+    // The X11 plugin's libraries alone map about this much.
+    constexpr std::size_t kPlatformPlugin = std::size_t{8} << 20;
+    if (CanReserve(kPlatformPlugin))
+        return {};
+    const std::string limit = Limit(RLIMIT_AS, "-v");
+    return "out of memory while opening the display" + (limit.empty() ? std::string() : " (" + limit + ")");
 }

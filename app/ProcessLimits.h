@@ -10,3 +10,7 @@
 // Empty when the process can have the descriptors, the address space and the threads the window
 // needs; else the line to end with.
 std::string ProcessLimitShortage();
+
+// Empty while the process has room to load a platform plugin and connect to its display; else the
+// line for a platform that failed for want of memory, which is not the display's fault.
+std::string MemoryShortage();

@@ -5,11 +5,12 @@
 # or a window that stops answering. Every row sets its limit itself, so the machine's own do not
 # count; the limit of threads (ulimit -u) holds only for an unprivileged user, so those rows run
 # under a user id of their own that no process has.
-# Usage: limits.sh <cylmass executable> <wm_ping>
+# Usage: limits.sh <cylmass executable> <wm_ping> <memory_shortage_probe>
 # CYLMASS_SANITIZED=1 leaves out the limits of address space: the sanitizers reserve terabytes.
 set -uo pipefail
 exe=$1
 ping=$2
+memory_probe=$3
 test_name=limits
 . "$(dirname "$0")/../lib/x-session.sh"
 
@@ -103,4 +104,11 @@ for row in "${table[@]}"; do
   fi
   passed=$((passed + 1))
 done
+# A platform that fails for want of memory past these checks is told as memory, not as its display.
+if [ "${CYLMASS_SANITIZED:-0}" != 1 ]; then
+  got=$("$memory_probe" short) || fail "memory probe: exit code $?"
+  [[ $got == "out of memory while opening the display (ulimit -v "[0-9]*")" ]] || fail "memory short: '$got'"
+  got=$("$memory_probe" room) || fail "memory probe: exit code $?"
+  [ "$got" = room ] || fail "memory with room: '$got'"
+fi
 echo "limits: passed ($passed limits)"
