@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dirent.h>
 #include <functional>
 
 #include <jpeglib.h>
@@ -70,6 +71,19 @@ QImage Canvas()
     return canvas;
 }
 
+// The threads of this process.
+int ThreadCount()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(tasks))
+        count += entry->d_name[0] != '.';
+    closedir(tasks);
+    return count;
+}
+
 TEST(TJPEGImage, LoadingReadsTheHeaderOnly)
 {
     TJPEGImage picture(24);
@@ -77,6 +91,25 @@ TEST(TJPEGImage, LoadingReadsTheHeaderOnly)
     EXPECT_EQ(picture.Width(), 755);
     EXPECT_EQ(picture.Height(), 137);
     EXPECT_EQ(picture.Bitmap(), nullptr);
+}
+
+// In each format a window's image may have, the picture is drawn as its bitmap converted, on the
+// calling thread: Qt converting it while painting hands the rows to worker threads, which under a
+// limit of threads may never start.
+TEST(TJPEGImage, DrawsInThePaintersFormatOnTheCallingThread)
+{
+    TJPEGImage picture(24);
+    picture.LoadFromBytes(Stream());
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                        QImage::Format_RGB16, QImage::Format_RGB888}) {
+        QImage canvas(755, 137, format);
+        canvas.fill(Qt::black);
+        const int before = ThreadCount();
+        const QImage painted = Paint(picture, canvas);
+        EXPECT_EQ(ThreadCount(), before) << "format " << format;
+        ASSERT_NE(picture.Bitmap(), nullptr);
+        EXPECT_EQ(painted, picture.Bitmap()->convertToFormat(format)) << "format " << format;
+    }
 }
 
 TEST(TJPEGImage, FirstDrawDecodesOnceAndLaterDrawsCopyTheSameBitmap)
