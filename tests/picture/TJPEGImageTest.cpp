@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <functional>
 
 #include <jpeglib.h>
@@ -69,19 +68,6 @@ QImage Canvas()
     QImage canvas(761, 137, QImage::Format_RGB32);
     canvas.fill(QColor(0xE3, 0xE3, 0xE3));
     return canvas;
-}
-
-// The threads of this process.
-int ThreadCount()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks))
-        count += entry->d_name[0] != '.';
-    closedir(tasks);
-    return count;
 }
 
 TEST(TJPEGImage, LoadingReadsTheHeaderOnly)

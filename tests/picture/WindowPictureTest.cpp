@@ -18,27 +18,9 @@
 #include <QTest>
 
 #include <cstdio>
-#include <dirent.h>
 
 #include <jpeglib.h>
 #include <jerror.h>
-
-namespace {
-
-// The threads of this process.
-int ThreadCount()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks))
-        count += entry->d_name[0] != '.';
-    closedir(tasks);
-    return count;
-}
-
-} // namespace
 
 class WindowPictureTest : public QObject {
     Q_OBJECT
