@@ -38,11 +38,11 @@ int RunFrame(int argc, char** argv)
     try {
         SetNumericEnvironment();
         ReadLocaleSettings();
-        if (const std::string shortage = ProcessLimitShortage(); !shortage.empty())
-            EndStartup(shortage.data(), shortage.size());
 
         // Qt chooses the platform itself; a failure is told by the displays it could not reach.
         const std::vector<PlatformTry> platforms = QtPlatformOrder(argc, argv);
+        if (const std::string shortage = ProcessLimitShortage(platforms); !shortage.empty())
+            EndStartup(shortage.data(), shortage.size());
         startupGuard.SetFatalExplanation(
             [&platforms](const std::vector<StartupMessage>& held, const std::string& fatal) {
                 // A plugin that could not be loaded for want of memory says only that it failed.

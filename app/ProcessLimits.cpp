@@ -23,10 +23,19 @@ namespace {
 // session and accessibility buses and its input method.
 constexpr int kFreeDescriptors = 16;
 
-// Qt's helper threads that run as long as the window: the display connection's event reader and
-// the D-Bus connection of the accessibility bridge. The picture is drawn without handing work to
-// Qt's thread pool (TJPEGImage), and the calculation makes do with the threads it can start.
-constexpr int kHelperThreads = 2;
+// Qt's helper threads that run as long as the window: the display connection's event readers (one
+// for X11, two for Wayland) and the D-Bus connection of the accessibility bridge. The picture is
+// drawn without handing work to Qt's thread pool (TJPEGImage), and the calculation makes do with
+// the threads it can start.
+int HelperThreads(const std::vector<PlatformTry>& platforms)
+{
+    int threads = 2;
+    for (const PlatformTry& platform : platforms) {
+        if (platform.IsWayland())
+            threads = 3;
+    }
+    return threads;
+}
 
 // Address space the window maps beyond the helpers' stacks: the platform plugin and its libraries,
 // the font configuration, the heap, the window's image. Measured at about 12 MiB under Xvfb; the
@@ -100,9 +109,9 @@ unsigned long long AddressSpaceInUse()
     return pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) / 1024;
 }
 
-std::string AddressSpaceShortage()
+std::string AddressSpaceShortage(int helperThreads)
 {
-    const std::size_t size = kAddressSpace + kHelperThreads * ThreadStack();
+    const std::size_t size = kAddressSpace + helperThreads * ThreadStack();
     if (CanReserve(size))
         return {};
     const int error = errno;
@@ -139,14 +148,14 @@ void* WaitAtGate(void* argument)
     return nullptr;
 }
 
-std::string ThreadShortage()
+std::string ThreadShortage(int helperThreads)
 {
     const int before = ThreadCount();
     Gate gate;
     std::vector<pthread_t> started;
     int error = 0;
     // All at once, as Qt's run side by side, on the stack size Qt's get.
-    while (static_cast<int>(started.size()) < kHelperThreads) {
+    while (static_cast<int>(started.size()) < helperThreads) {
         pthread_t thread;
         error = pthread_create(&thread, nullptr, WaitAtGate, &gate);
         if (error != 0)
@@ -165,25 +174,26 @@ std::string ThreadShortage()
         usleep(1000);
 
     const int count = static_cast<int>(started.size());
-    if (count == kHelperThreads)
+    if (count == helperThreads)
         return {};
     const std::string limit = Limit(RLIMIT_NPROC, "-u");
     return "too few threads: " + std::to_string(count) + " could be started, the window needs " +
-           std::to_string(kHelperThreads) + " besides its own (" +
+           std::to_string(helperThreads) + " besides its own (" +
            (limit.empty() ? std::strerror(error) : limit) + ")";
 }
 
 } // namespace
 
-std::string ProcessLimitShortage()
+std::string ProcessLimitShortage(const std::vector<PlatformTry>& platforms)
 {
+    const int helperThreads = HelperThreads(platforms);
+    if (std::string line = DescriptorShortage(); !line.empty())
+        return line;
     // Address space before threads: a thread that cannot map its stack fails as if there were
     // too many.
-    for (std::string (*check)() : {DescriptorShortage, AddressSpaceShortage, ThreadShortage}) {
-        if (std::string line = check(); !line.empty())
-            return line;
-    }
-    return {};
+    if (std::string line = AddressSpaceShortage(helperThreads); !line.empty())
+        return line;
+    return ThreadShortage(helperThreads);
 }
 
 std::string MemoryShortage()

@@ -5,6 +5,8 @@
 # or a window that stops answering. Every row sets its limit itself, so the machine's own do not
 # count; the limit of threads (ulimit -u) holds only for an unprivileged user, so those rows run
 # under a user id of their own that no process has.
+# On Wayland, whose event reading takes a thread more, the rows of threads run on weston too,
+# where "runs" stands for "window": alive after a while, exit code 0 on SIGTERM.
 # Usage: limits.sh <cylmass executable> <wm_ping> <memory_shortage_probe>
 # CYLMASS_SANITIZED=1 leaves out the limits of address space: the sanitizers reserve terabytes.
 set -uo pipefail
@@ -14,21 +16,24 @@ memory_probe=$3
 test_name=limits
 . "$(dirname "$0")/../lib/x-session.sh"
 
-# limit, value, outcome: "window", or "short:" and the words the line must hold.
+# platform, limit, value, outcome: "window" (X11), "runs" (Wayland), or "short:" and the words the
+# line must hold.
 table=(
-  "-n 4 short:too few file descriptors"
-  "-n 7 short:too few file descriptors"
-  "-n 12 short:too few file descriptors"
-  "-n 64 window"
-  "-n 4096 window"
-  "-v 90000 short:too little address space"
-  "-v 110000 short:too little address space"
-  "-v 400000 window"
-  "-v unlimited window"
-  "-u 1 short:too few threads"
-  "-u 2 short:too few threads"
-  "-u 3 window"
-  "-u 64 window"
+  "x11 -n 4 short:too few file descriptors"
+  "x11 -n 7 short:too few file descriptors"
+  "x11 -n 12 short:too few file descriptors"
+  "x11 -n 64 window"
+  "x11 -n 4096 window"
+  "x11 -v 90000 short:too little address space"
+  "x11 -v 110000 short:too little address space"
+  "x11 -v 400000 window"
+  "x11 -v unlimited window"
+  "x11 -u 1 short:too few threads"
+  "x11 -u 2 short:too few threads"
+  "x11 -u 3 window"
+  "x11 -u 64 window"
+  "wayland -u 3 short:too few threads"
+  "wayland -u 4 runs"
 )
 
 start_xvfb
@@ -45,9 +50,27 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 700 "$home"
 fi
 
-# Starts the program under one limit; the others generous, set as well.
+# weston, for the Wayland rows, on a socket that the rows' own user may reach as well.
+wayland_socket=
+start_wayland() {
+  [ -n "$wayland_socket" ] && return
+  mkdir -p "$work/wayland"
+  chmod 755 "$work" "$work/wayland"
+  printf '[input-method]\npath=\n' >"$work/weston.ini"
+  XDG_RUNTIME_DIR="$work/wayland" weston --config="$work/weston.ini" --backend=headless-backend.so \
+    --socket=limits --idle-time=0 >"$work/weston.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -S "$work/wayland/limits" ] && break; sleep 0.1; done
+  [ -S "$work/wayland/limits" ] || fail "weston did not start: $(tail -5 "$work/weston.log")"
+  chmod 777 "$work/wayland/limits"
+  wayland_socket="$work/wayland/limits"
+}
+
+# Starts the program on a platform under one limit; the others generous, set as well.
 start() {
-  local option=$1 value=$2 nofile=1024 as=unlimited
+  local platform=$1 option=$2 value=$3 nofile=1024 as=unlimited
+  local display_env=(DISPLAY="$display")
+  [ "$platform" = wayland ] && display_env=(WAYLAND_DISPLAY="$wayland_socket" QT_QPA_PLATFORM=wayland)
   case $option in
     -n) nofile=$value ;;
     -v) as=$value ;;
@@ -55,7 +78,7 @@ start() {
   if [ "$option" = -u ]; then
     ( for fd in $(ls /proc/$BASHPID/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
       ulimit -n 1024 -v unlimited -u "$value"
-      exec env -i PATH=/usr/bin:/bin DISPLAY="$display" HOME="$home" XDG_RUNTIME_DIR="$home" LC_ALL=C.UTF-8 \
+      exec env -i PATH=/usr/bin:/bin "${display_env[@]}" HOME="$home" XDG_RUNTIME_DIR="$home" LC_ALL=C.UTF-8 \
         setpriv --reuid="$uid" --regid="$uid" --clear-groups "$exe" ) >/dev/null 2>"$work/err" &
   else
     # Only the standard streams open, whatever the test runner leaves open.
@@ -70,22 +93,28 @@ start() {
 
 passed=0
 for row in "${table[@]}"; do
-  read -r option value outcome <<<"$row"
-  case=$(printf '%s %s' "$option" "$value")
+  read -r platform option value outcome <<<"$row"
+  case=$(printf '%s (%s)' "$option $value" "$platform")
   if [ "$option" = -v ] && [ "${CYLMASS_SANITIZED:-0}" = 1 ]; then continue; fi
   if [ "$option" = -u ] && [ "$(id -u)" -ne 0 ]; then
     echo "limits: ulimit $case left out: needs root to run as a user of its own"
     continue
   fi
-  start "$option" "$value"
+  [ "$platform" = wayland ] && start_wayland
+  start "$platform" "$option" "$value"
   window=
-  for _ in $(seq 100); do
+  for _ in $(seq "$([ "$outcome" = runs ] && echo 30 || echo 100)"); do
     kill -0 "$app" 2>/dev/null || break
-    window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n1)
+    [ "$platform" = x11 ] && window=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | head -n1)
     [ -n "$window" ] && break
     sleep 0.1
   done
-  if [ "$outcome" = window ]; then
+  if [ "$outcome" = runs ]; then
+    kill -0 "$app" 2>/dev/null || { wait "$app"; fail "ulimit $case: ended with $?: $(cat "$work/err")"; }
+    kill -TERM "$app"
+    wait_exit "$app" "ulimit $case: after SIGTERM"
+    [ "$code" -eq 0 ] || fail "ulimit $case: exit code $code after SIGTERM"
+  elif [ "$outcome" = window ]; then
     [ -n "$window" ] || { kill "$app" 2>/dev/null; fail "ulimit $case: no window: $(cat "$work/err")"; }
     # Once more after the first paints, which drew the picture.
     "$ping" "$window" 3000 || { kill "$app"; fail "ulimit $case: the window does not answer"; }
