@@ -42,7 +42,8 @@ export DISPLAY=$display
 
 # A user id that no process has, for the limits of threads; they count all of a user's processes.
 if [ "$(id -u)" -eq 0 ]; then
-  uid=61000
+  # Apart for runs side by side, by this shell's process id.
+  uid=$((61000 + $$ % 4000))
   while ps -eo uid= | grep -qx " *$uid"; do uid=$((uid + 1)); done
   home="$work/home"
   mkdir -p "$home"
