@@ -38,7 +38,8 @@ table=(
 
 start_xvfb
 display=$xvfb_display
-export DISPLAY=$display
+export DISPLAY=$display XDG_RUNTIME_DIR="$work" HOME="$work"
+start_session_bus
 
 # A user id that no process has, for the limits of threads; they count all of a user's processes.
 if [ "$(id -u)" -eq 0 ]; then
@@ -80,6 +81,7 @@ start() {
     ( for fd in $(ls /proc/$BASHPID/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
       ulimit -n 1024 -v unlimited -u "$value"
       exec env -i PATH=/usr/bin:/bin "${display_env[@]}" HOME="$home" XDG_RUNTIME_DIR="$home" LC_ALL=C.UTF-8 \
+        DBUS_SESSION_BUS_ADDRESS="$DBUS_SESSION_BUS_ADDRESS" \
         setpriv --reuid="$uid" --regid="$uid" --clear-groups "$exe" ) >/dev/null 2>"$work/err" &
   else
     # Only the standard streams open, whatever the test runner leaves open.
