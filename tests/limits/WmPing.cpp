@@ -30,7 +30,9 @@ int main(int argc, char** argv)
         return 2;
     const auto window = static_cast<xcb_window_t>(std::strtoul(argv[1], nullptr, 0));
     const int timeoutMs = argc > 2 ? std::atoi(argv[2]) : 2000;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> owner(xcb_connect(nullptr, nullptr),
+                                                                              &xcb_disconnect);
+    xcb_connection_t* connection = owner.get();
     if (xcb_connection_has_error(connection))
         return 2;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
