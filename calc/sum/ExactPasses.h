@@ -13,7 +13,6 @@
 #include <limits>
 #include <type_traits>
 
-#include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"

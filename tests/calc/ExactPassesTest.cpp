@@ -128,10 +128,9 @@ void CheckGathered(const Shape& shape, int64_t passes, uint64_t seed)
         ties += ExactNearest(m, 11).tie;
         byPass.AddExact(m);
     }
-    if (rng() % 2 == 0) {
-        gathered.Decided(1, growth);
-        byPass.AddDecided(1, true);
-    }
+    // Decided units after the last gathered pass, held until the list is applied.
+    gathered.Decided(3, growth);
+    byPass.AddDecided(3, true);
     gathered.Apply(growth);
     EXPECT_GT(ties, 4);
     EXPECT_EQ(growth.Summary().growth[0], byPass.Summary().growth[0]);
