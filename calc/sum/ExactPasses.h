@@ -42,40 +42,38 @@ constexpr bool Cheaper(const Cost& a, const Cost& b)
     return true;
 }
 
-// What one exact pass costs by each way. Measured on an AMD EPYC with AVX-512 (15 cores, shared):
-// ExactPassCost's medians of five repetitions, three runs of the x87 build and of the build with
-// the software type and portable 128-bit integers taken in turn, the median of the runs.
+// What one exact pass costs by each way.
 struct Table {
     Cost x87Unit;    // the x87 register's own steps
     Cost softSteps;  // the software type's own steps
     Cost integer;    // the 64-bit integer pass
-    // The lanes by the instruction set that runs (InstructionSet's order). x86-64: none at the
-    // baseline; the AVX2 version with AVX2 and with AVX-512 alike (the lanes have no AVX-512
-    // version), measured on the AVX-512 processor.
-    Cost lanes[3];
+    Cost lanes[3];   // by the instruction set that runs, in InstructionSet's order
 };
 
+// Measured on an AMD EPYC (family 26) with AVX-512, 15 cores, shared: ExactPassCost's medians of
+// five repetitions, in three runs each of the x87 build and of the build with the software type
+// and portable 128-bit integers, taken in turn; the median of the three.
+inline constexpr Table kTable{
+    .x87Unit = {{2.4, 2.4, 2.4}},
 #if CYLMASS_PORTABLE_INT128
-// The software type and the integer pass on two 64-bit words (32-bit builds, or forced).
-inline constexpr Cost kSoftSteps{{40.0, 39.6, 39.8}};
-inline constexpr Cost kIntegerPass{{15.1, 14.3, 14.5}};
+    // On two 64-bit words (32-bit builds, or forced).
+    .softSteps = {{40.0, 39.6, 39.8}},
+    .integer = {{15.1, 14.3, 14.5}},
 #else
-inline constexpr Cost kSoftSteps{{19.6, 19.0, 19.5}};
-inline constexpr Cost kIntegerPass{{11.3, 11.3, 11.4}};
+    .softSteps = {{19.6, 19.0, 19.5}},
+    .integer = {{11.3, 11.3, 11.4}},
 #endif
-
-// The lanes' AVX2 version.
-inline constexpr Cost kLanesAvx2{{2.6, 2.6, 4.4}};
 #if defined(__x86_64__)
-inline constexpr Cost kLanes[3] = {Cost{}, kLanesAvx2, kLanesAvx2};
+    // None at the baseline; with AVX2 and with AVX-512 alike the AVX2 version (the lanes have no
+    // AVX-512 version), measured on the AVX-512 processor.
+    .lanes = {{}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
 #else
-// NEON and the one-lane fused multiply-add: not measured (the only such runs here are under
-// emulation, whose times mean nothing); taken at the AVX2 version's figures, which keeps the
-// software type's order of ways there: the lanes, the integer pass, its own steps.
-inline constexpr Cost kLanes[3] = {kLanesAvx2, kLanesAvx2, kLanesAvx2};
+    // NEON and the one-lane fused multiply-add: not measured (the only runs of them here are
+    // under emulation, whose times mean nothing); taken at the AVX2 version's figures, which
+    // keeps the software type's order there: the lanes, the integer pass, its own steps.
+    .lanes = {{{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
 #endif
-
-inline constexpr Table kTable{Cost{{2.4, 2.4, 2.4}}, kSoftSteps, kIntegerPass, {kLanes[0], kLanes[1], kLanes[2]}};
+};
 
 // Which ways take the passes for the extended type X, where the given instruction set runs: each
 // way only where it costs less than the type's own steps in every shape, the lanes first where
