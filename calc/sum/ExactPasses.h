@@ -68,9 +68,10 @@ inline constexpr Table kTable{
     // AVX-512 version), measured on the AVX-512 processor.
     .lanes = {{}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
 #else
-    // NEON and the one-lane fused multiply-add: not measured (the only runs of them here are
-    // under emulation, whose times mean nothing); taken at the AVX2 version's figures, which
-    // keeps the software type's order there: the lanes, the integer pass, its own steps.
+    // NEON and the one-lane fused multiply-add, where the build has them (LanePassAvailable):
+    // not measured (the only runs of them here are under emulation, whose times mean nothing);
+    // taken at the AVX2 version's figures, which keeps the software type's order there: the
+    // lanes, the integer pass, its own steps.
     .lanes = {{{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
 #endif
 };
