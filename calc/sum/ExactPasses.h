@@ -64,9 +64,9 @@ inline constexpr Table kTable{
     .integer = {{11.3, 11.3, 11.4}},
 #endif
 #if defined(__x86_64__)
-    // None at the baseline; with AVX2 and with AVX-512 alike the AVX2 version (the lanes have no
-    // AVX-512 version), measured on the AVX-512 processor.
-    .lanes = {{}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
+    // None at the baseline; the AVX2 version, then the AVX-512 one (LaneExactPassAvx512.cpp), the
+    // first that beats the x87 unit's own steps in every shape.
+    .lanes = {{}, {{2.6, 2.6, 4.4}}, {{1.4, 1.4, 2.2}}},
 #else
     // NEON and the one-lane fused multiply-add, where the build has them (LanePassAvailable):
     // not measured (the only runs of them here are under emulation, whose times mean nothing);
@@ -146,8 +146,10 @@ public:
 
     const WallPassConstants<X>& Scaled() const { return scaled_; }
 
-    // Whether a list of passes is worth gathering for X: only where a way takes many at once.
+    // Whether a list of passes is worth gathering for X: only where a way takes many at once, on
+    // some processor (kGathers) and on this one for this binade (Gathers).
     static constexpr bool kGathers = exact_costs::kOtherWays<X>;
+    bool Gathers() const { return kGathers && (ways_.lanes || ways_.integer); }
 
     // Pass i's m (the lanes are for many at once).
     [[gnu::always_inline]] int64_t One(int64_t i) const
@@ -165,7 +167,7 @@ public:
     // Passes first .. first + count - 1 into m[0 .. count - 1].
     void Run(int64_t first, int64_t count, int64_t* m) const
     {
-        if constexpr (!kOtherWays) {
+        if (!Gathers()) {
             const WallPassConstants<X> c = scaled_;
             PassNumbers<X> i(first);
             for (int64_t j = 0; j < count; ++j) {
@@ -201,7 +203,7 @@ public:
     template <int kShift>
     void AddRun(int64_t first, int64_t count, BlockGrowth<kShift>& growth) const
     {
-        if constexpr (!kOtherWays) {
+        if (!Gathers()) {
             // Each pass straight onto the growth: the x87 integer store and its reload stay cheap.
             const WallPassConstants<X> c = scaled_;
             PassNumbers<X> i(first);
@@ -274,7 +276,7 @@ public:
     template <int kShift>
     void Decided(int64_t units, BlockGrowth<kShift>& growth)
     {
-        if (!ExactPasses<X>::kGathers || count_ == 0) {
+        if (!exact_.Gathers() || count_ == 0) {
             growth.AddDecided(units, away_);
         } else {
             growth.AddDecided(0, away_);
@@ -285,7 +287,7 @@ public:
     template <int kShift>
     void Exact(int64_t pass, BlockGrowth<kShift>& growth)
     {
-        if constexpr (!ExactPasses<X>::kGathers) {
+        if (!exact_.Gathers()) {
             growth.AddExact(exact_.One(pass));
         } else {
             passes_[count_] = pass;
