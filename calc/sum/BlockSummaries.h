@@ -65,7 +65,7 @@ template <int kShift, class X>
 {
     const WallPassConstants<X> c = terms.scaled;
     if constexpr (kExactWaysPay<X>) {
-        const ExactPassWays ways = ExactWaysFor(c, terms.doublesNearest);
+        ExactPassWays ways = ExactWaysFor(c, terms.doublesNearest);
         int64_t m[kIntegerPassBatch];
         for (int64_t done = 0; done < passes; done += blockPasses) {
             const int64_t len = std::min(blockPasses, passes - done);
@@ -99,7 +99,7 @@ template <int kShift, class X>
 template <int kShift, class X>
 class GatheredExact {
 public:
-    GatheredExact(const WallPassConstants<X>& c, const ExactPassWays& ways, bool away) : c_(c), ways_(ways), away_(away) {}
+    GatheredExact(const WallPassConstants<X>& c, ExactPassWays& ways, bool away) : c_(c), ways_(ways), away_(away) {}
 
     void Decided(int64_t units, BlockGrowth<kShift>& growth)
     {
@@ -139,7 +139,7 @@ public:
 
 private:
     const WallPassConstants<X>& c_;
-    const ExactPassWays& ways_;
+    ExactPassWays& ways_;
     bool away_;
     int count_ = 0;
     int64_t since_ = 0;

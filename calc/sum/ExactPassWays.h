@@ -26,9 +26,9 @@ constexpr bool kLanePassPays<X87Register> = false;
 template <class X>
 constexpr bool kExactWaysPay = kLanePassPays<X> || kIntegerPassPays<X>;
 
-// A binade's constants for each way.
+// A binade's constants for each way (the lanes' with their look-up, written as they run).
 struct ExactPassWays {
-    LanePassConstants lanes;
+    LanePass lanes;
     IntegerPassConstants integer;
 };
 
@@ -37,8 +37,8 @@ ExactPassWays ExactWaysFor(const WallPassConstants<X>& scaled, bool doublesNeare
 {
     ExactPassWays ways;
     if constexpr (kLanePassPays<X>) {
-        ways.lanes = MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness), BitsOf(scaled.k),
-                                           doublesNearest);
+        ways.lanes = LanePass(MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness),
+                                                    BitsOf(scaled.k), doublesNearest));
     }
     if constexpr (kIntegerPassPays<X>) ways.integer = IntegerConstantsFor(scaled);
     return ways;
@@ -68,7 +68,7 @@ void TakeLeft(const WallPassConstants<X>& scaled, const ExactPassWays& ways, Num
 
 // Passes first .. first + count - 1, the lanes first. Returns how many the lanes left.
 template <class X>
-int64_t GridUnitsRun(const WallPassConstants<X>& scaled, const ExactPassWays& ways, int64_t first, int64_t count,
+int64_t GridUnitsRun(const WallPassConstants<X>& scaled, ExactPassWays& ways, int64_t first, int64_t count,
                      int64_t* m)
 {
     int64_t leftTotal = 0;
@@ -96,7 +96,7 @@ int64_t GridUnitsRun(const WallPassConstants<X>& scaled, const ExactPassWays& wa
 
 // The passes passes[0 .. count - 1] (count <= kIntegerPassBatch) the same way.
 template <class X>
-void GridUnitsAt(const WallPassConstants<X>& scaled, const ExactPassWays& ways, const int64_t* passes, int count,
+void GridUnitsAt(const WallPassConstants<X>& scaled, ExactPassWays& ways, const int64_t* passes, int count,
                  int64_t* m)
 {
     int left[kIntegerPassBatch];

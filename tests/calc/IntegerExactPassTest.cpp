@@ -308,8 +308,7 @@ TEST(LaneExactPass, SquareRootsNearestAMidpoint)
             const int64_t i = kNearestMidpoint[k];
             const int exponent = SumExponent(Stretch{1, 1, r, i, 1, 1});
             const auto scaled = TermsForBinade(MakeWallPassConstants<SoftExtended>(1, 1, r), exponent, false, true).scaled;
-            const LanePassConstants c =
-                MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+            LanePass c(MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true));
             const bool within = k < 4;
             EXPECT_EQ(LaneGridUnitsAt(c, &i, 1, m, left), within ? 1 : 0) << i;
             const int n = LaneGridUnitsRun(c, i - 100, 200, m, left);
@@ -326,7 +325,7 @@ TEST(LaneExactPass, SquareRootsNearestAMidpoint)
 TEST(LaneExactPass, EmptyStretches)
 {
     const auto scaled = MakeWallPassConstants<SoftExtended>(1, 1, 1e7);
-    const LanePassConstants c = MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+    LanePass c(MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true));
     int64_t m[1];
     int left[1];
     const int64_t pass = 5;
