@@ -41,7 +41,8 @@ constexpr double kLimit = 0.5 - 0x1p-30;
 // b's rest at most this many of bs's units; more only where a + t cancels (§3.3).
 constexpr double kMaxSumOffset = 0x1p14;
 // The lanes' integer store (§3.7): A of 2^23 .. 2^63 - 2^14 in magnitude (below, z = r + B could
-// need more than a double; above, m could reach 2^63), and the indefinite from 2^63.
+// need more than a double; above, m could reach 2^63; the edge test leaves A within 2^19 of 2^63
+// already), and the indefinite from 2^63.
 constexpr double kLeastStored = 0x1p23;
 constexpr double kBeyondStored = 0x1p63 - 0x1p14;
 constexpr double kIndefinite = 0x1p63;
