@@ -363,17 +363,18 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     const D zero = L::Set(0);
     Findings<L> found{zero, zero, zero};
 
-    // s = d + sl, §3.1: i - d^2 exact by one fused operation (the correctly rounded root's
-    // residual is a double); sl = fl(that fl(0.5 / d)) within 2.6 2^-53 |δ| of δ = sqrt(i) - d,
-    // |δ| <= 2^10 u_s: ε < 2^-41 u_s. 0.5 / d is divided while the residual is formed: the
-    // division off the residual's chain.
+    // s = d + sl, §3.1: the residual r = i - d^2 exact by one fused operation (a correctly
+    // rounded root's residual is a double); sl = fl(r fl(0.5 / d)) within 2.6 2^-53 |δ| of
+    // δ = sqrt(i) - d, |δ| <= 2^10 u_s: ε < 2^-41 u_s. 0.5 / d is divided while r is formed: the
+    // division off r's chain.
     const D d = S::Root(x);
     const D residual = L::Fnma(d, d, x);
     const D delta = L::Mul(residual, L::Div(L::Set(0.5), d));
     const D sl = kKnown ? RoundKnown<L>(delta, known.root, found) : Round<L>(d, delta, found);
 
-    // a = s R, §3.2: fma(d, R, -p_a) exact, |it| <= 2^10 u_a; |sl R| < 2^11 u_a, the sum rounded
-    // once: |Vl| <= 3 2^10 u_a, ε <= 2^-41 u_a. Exact where R has at most 41 significant bits.
+    // a = s R, §3.2: fma(d, R, -p_a) exact and at most 2^10 u_a, |sl R| < 2^11 u_a, their sum
+    // rounded once: |Vl| <= 3 2^10 u_a, ε <= 2^-41 u_a. Exact where R has at most 41 significant
+    // bits.
     const D radius = L::Set(c.radius);
     const D ap = S::A(d, radius);
     const D aRest = L::Fma(sl, radius, L::Fms(d, radius, ap));
