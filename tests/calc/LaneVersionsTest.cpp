@@ -69,12 +69,12 @@ Outcome Tidy(int count, const int64_t* m, const int* left, int n)
 
 // The passes first .. first + count - 1 in batches of the given lengths, each batch by one of the
 // entries in turn: the run, the list ascending, the list reversed, the list with a pass the lanes
-// do not cover in it. Each version walks with constants of its own (the kernel keeps its findings
-// in them), so that each meets the same batches with the same findings.
-std::vector<Outcome> Walk(const LaneVersion& v, const LanePassConstants& fresh, int64_t first, int64_t count)
+// do not cover in it. Each version walks with a look-up of its own (the kernel keeps its findings
+// in it), so that each meets the same batches with the same findings.
+std::vector<Outcome> Walk(const LaneVersion& v, const LanePassConstants& c, int64_t first, int64_t count)
 {
     constexpr int kLengths[] = {kLanePassBatch, 1, 7, 31, 33, 100, 255, 64};
-    LanePassConstants c = fresh;
+    LaneKnownStretch known;
     std::vector<Outcome> outcomes;
     int64_t m[kLanePassBatch];
     int left[kLanePassBatch];
@@ -85,19 +85,19 @@ std::vector<Outcome> Walk(const LaneVersion& v, const LanePassConstants& fresh, 
         const int64_t from = first + done;
         int n = 0;
         switch (turn % 4) {
-        case 0: n = v.run(c, from, len, m, left); break;
+        case 0: n = v.run(c, known, from, len, m, left); break;
         case 1:
             for (int j = 0; j < len; ++j) passes[j] = from + j;
-            n = v.at(c, passes, len, m, left);
+            n = v.at(c, known, passes, len, m, left);
             break;
         case 2:
             for (int j = 0; j < len; ++j) passes[j] = from + len - 1 - j;
-            n = v.at(c, passes, len, m, left);
+            n = v.at(c, known, passes, len, m, left);
             break;
         case 3:
             for (int j = 0; j < len; ++j) passes[j] = from + j;
             passes[len / 2] = (turn / 4) % 2 == 0 ? 0 : kPassLimit;
-            n = v.at(c, passes, len, m, left);
+            n = v.at(c, known, passes, len, m, left);
             break;
         }
         outcomes.push_back(Tidy(len, m, left, n));
