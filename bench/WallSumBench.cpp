@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "base/NumericEnvironment.h"
+#include "bench/InstructionSetContext.h"
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/IntegerExactPass.h"

@@ -1,5 +1,7 @@
-// The lanes' exact pass one pass at a time, where the processor has a fused multiply-add but no
-// vector version of its own here (s390x): std::fma is then one instruction.
+// The lanes' exact pass one pass at a time, in plain doubles with std::fma: the reference of the
+// other versions on every host (LaneExactPassVersions.h), and the version of processors with a
+// fused multiply-add but no vector version of their own here (s390x), where std::fma is one
+// instruction.
 
 #include <algorithm>
 #include <bit>

@@ -63,8 +63,6 @@ constexpr int kLanes = 4;
     }
 }
 
-using DecideBatchesVersion = void (*)(const TermModel&, double, int64_t, int, BatchDecisions&);
-
 void DecideBatchesPlain(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
     DecideBatchesBody(model, halfWidth, first, batches, out);
@@ -76,9 +74,14 @@ CYLMASS_TARGET_AVX2 void DecideBatchesAvx2(const TermModel& model, double halfWi
 {
     DecideBatchesBody(model, halfWidth, first, batches, out);
 }
-#else
-constexpr DecideBatchesVersion DecideBatchesAvx2 = DecideBatchesPlain;
 #endif
+
+constexpr KernelVersion<BatchDecider> kVersions[] = {
+    {InstructionSet::Baseline, DecideBatchesPlain},
+#if CYLMASS_HAVE_VECTOR_VERSIONS
+    {InstructionSet::Avx2, DecideBatchesAvx2},
+#endif
+};
 
 }  // namespace
 
@@ -112,7 +115,8 @@ double BatchHalfWidth(const TermModel& model, int64_t first, int64_t last)
 
 void DecideBatches(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
-    static const DecideBatchesVersion version =
-        ForWidestInstructionSet<DecideBatchesVersion>(DecideBatchesPlain, DecideBatchesAvx2, DecideBatchesAvx2);
-    version(model, halfWidth, first, batches, out);
+    static const BatchDecider decide = ChosenVersion(BatchDeciderVersions()).version;
+    decide(model, halfWidth, first, batches, out);
 }
+
+std::span<const KernelVersion<BatchDecider>> BatchDeciderVersions() { return kVersions; }
