@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/NumericEnvironment.h"
 #include "bench/InstructionSetContext.h"
@@ -18,6 +19,7 @@
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/IntegerExactPass.h"
 #include "calc/sum/LaneExactPass.h"
+#include "calc/sum/LaneExactPassVersions.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
 #include "calc/sum/WallSum.h"
@@ -149,11 +151,12 @@ void GridLeft(benchmark::State& state, double h, double t, double r)
     state.counters["lanes_left"] = static_cast<double>(lanesLeft) / static_cast<double>(passes);
 }
 
-// One exact pass's cost by each way of taking it: the lanes, the integer pass and the build's
-// exact type's own steps, over 2^16 consecutive passes from 2^26 on (no sum: the kernels alone).
+// One exact pass's cost by each way of taking it: the lanes (the version chosen, or one named),
+// the integer pass and the build's exact type's own steps, over 2^16 consecutive passes from 2^26
+// on (no sum: the kernels alone).
 enum class ExactWay { kLanes, kInteger, kExtended };
 
-void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, double r)
+void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lanes, double h, double t, double r)
 {
     constexpr int64_t kFirst = int64_t{1} << 26;
     constexpr int kPasses = 1 << 16;
@@ -167,7 +170,13 @@ void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, do
         int64_t sum = 0;
         for (int64_t from = kFirst; from < kFirst + kPasses; from += kIntegerPassBatch) {
             switch (way) {
-            case ExactWay::kLanes: LaneGridUnitsRun(l, from, kLanePassBatch, m, left); break;
+            case ExactWay::kLanes:
+                if (lanes != nullptr) {
+                    lanes->run(l, from, kLanePassBatch, m, left);
+                } else {
+                    LaneGridUnitsRun(l, from, kLanePassBatch, m, left);
+                }
+                break;
             case ExactWay::kInteger: IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, left); break;
             case ExactWay::kExtended:
                 for (int j = 0; j < kIntegerPassBatch; ++j) m[j] = ExactGridUnits(scaled, from + j);
@@ -251,13 +260,24 @@ int main(int argc, char** argv)
     for (const Input& in : kFarInputs) {
         benchmark::RegisterBenchmark(("GridLeft/" + std::string(in.name)).c_str(), GridLeft, in.h, in.t, in.r)->Iterations(1);
     }
-    // One exact pass by each way (filter on ExactPassCost/).
+    // One exact pass by each way (filter on ExactPassCost/), by every version of the lanes this
+    // processor runs, and by the lanes' reference in plain doubles (the tests' only).
     constexpr Input kCostInputs[] = {{"1,1,1e7", 1, 1, 1e7}, {"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e-6", 1, 1, 1e-6}};
+    std::vector<std::pair<std::string, const LaneVersion*>> ways = {{"lanes", nullptr}, {"integer", nullptr}, {"extended", nullptr}};
+    for (const auto& v : LaneVersions()) {
+        if (v.version != nullptr && Includes(WidestInstructionSet(), v.set))
+            ways.emplace_back(std::string("lanes:") + InstructionSetName(v.set), v.version);
+    }
+#if CYLMASS_LANES_SCALAR
+    ways.emplace_back("lanes:reference", &kLanesScalar);
+#endif
     for (const Input& in : kCostInputs) {
-        for (const auto& [way, wayName] : {std::pair{ExactWay::kLanes, "lanes"}, std::pair{ExactWay::kInteger, "integer"},
-                                          std::pair{ExactWay::kExtended, "extended"}}) {
-            benchmark::RegisterBenchmark(("ExactPassCost/" + std::string(wayName) + "/" + in.name).c_str(), ExactPassCost,
-                                         way, in.h, in.t, in.r)
+        for (const auto& [wayName, version] : ways) {
+            const ExactWay way = wayName == "integer"    ? ExactWay::kInteger
+                                 : wayName == "extended" ? ExactWay::kExtended
+                                                         : ExactWay::kLanes;
+            benchmark::RegisterBenchmark(("ExactPassCost/" + wayName + "/" + in.name).c_str(), ExactPassCost, way,
+                                         version, in.h, in.t, in.r)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMicrosecond);

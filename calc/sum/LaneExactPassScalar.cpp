@@ -1,7 +1,5 @@
-// The lanes' exact pass one pass at a time, in plain doubles with std::fma: the reference of the
-// other versions on every host (LaneExactPassVersions.h), and the version of processors with a
-// fused multiply-add but no vector version of their own here (s390x), where std::fma is one
-// instruction.
+// The lanes' exact pass one pass at a time, in plain doubles with std::fma: the reference the
+// other versions are tested against on every host (LaneExactPassVersions.h).
 
 #include <algorithm>
 #include <bit>

@@ -18,8 +18,10 @@ struct LaneVersion {
 };
 
 // One lane of plain doubles with std::fma (LaneExactPassScalar.cpp), on every host whose doubles
-// round as doubles: the reference every other version is tested against, and the version of the
-// processors with a fused multiply-add but no vectors here.
+// round as doubles: the reference every other version is tested against, never the sum's. Built
+// for a fused multiply-add instruction it costs about what the integer pass does (on x86-64, for
+// WallSumBench's ExactPassCost inputs: 9.9, 9.9 and 16.3 ns a pass against 11.5, 11.2 and 11.3),
+// which takes every pass and needs no fused multiply-add; without one, std::fma is a library call.
 #if FLT_EVAL_METHOD == 0
 #define CYLMASS_LANES_SCALAR 1
 extern const LaneVersion kLanesScalar;
@@ -32,19 +34,15 @@ extern const LaneVersion kLanesAvx2;
 extern const LaneVersion kLanesNeon;
 #endif
 
-// Null where a set has no version: then LanePassAvailable() is false. At the baseline of x86-64
-// and of processors without a fused multiply-add of their own, std::fma is a library call.
+// No plain version: at the baseline LanePassAvailable() is false, and the integer pass takes the
+// passes.
 inline constexpr KernelVersion<const LaneVersion*> kLaneVersions[] = {
+    {InstructionSet::Baseline, nullptr},
 #if CYLMASS_HAVE_VECTOR_VERSIONS
-    {InstructionSet::Baseline, nullptr},
     {InstructionSet::Avx2, &kLanesAvx2},
-#elif defined(__aarch64__) && defined(__ARM_NEON)
-    {InstructionSet::Baseline, &kLanesScalar},
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON)
     {InstructionSet::Neon, &kLanesNeon},
-#elif CYLMASS_LANES_SCALAR && defined(__FP_FAST_FMA) && !defined(__x86_64__) && !defined(__i386__)
-    {InstructionSet::Baseline, &kLanesScalar},
-#else
-    {InstructionSet::Baseline, nullptr},
 #endif
 };
 

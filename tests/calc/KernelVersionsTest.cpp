@@ -60,7 +60,7 @@ TEST(KernelVersions, EveryTableHasThePlainVersionFirstAndEachSetOnce)
     for (const auto& v : ChangePointVersions()) EXPECT_NE(v.version, nullptr);
     for (const auto& v : BatchDeciderVersions()) EXPECT_NE(v.version, nullptr);
     for (const auto& v : TieFreeAdderVersions()) EXPECT_NE(v.version, nullptr);
-    // The lanes' only empty place is the baseline's, where std::fma is no instruction.
+    // The lanes have no plain version: there the integer pass takes the passes.
     for (const auto& v : LaneVersions().subspan(1)) EXPECT_NE(v.version, nullptr);
 }
 
@@ -244,7 +244,7 @@ TEST(KernelVersions, LanesGiveTheReferenceBits)
 #else
     std::vector<const LaneVersion*> versions;
     for (const auto& v : LaneVersions()) {
-        if (v.version != nullptr && v.version != &kLanesScalar && Includes(WidestInstructionSet(), v.set))
+        if (v.version != nullptr && Includes(WidestInstructionSet(), v.set))
             versions.push_back(v.version);
     }
     struct Case {
