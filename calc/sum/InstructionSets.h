@@ -4,7 +4,7 @@
 // of it.
 //
 // A kernel with versions keeps them in one table of KernelVersion entries, one line a version, the
-// plain one (InstructionSet::Baseline) always among them; its entry point takes ChosenVersion of
+// baseline's first (the plain version; for the lanes, none); its entry point takes ChosenVersion of
 // that table once. A set the table has no version for takes the next narrower one it has. On
 // x86-64 a loop is written once, as an inline function, and compiled into one version per set by
 // wrapping it in functions marked CYLMASS_TARGET_AVX2 and CYLMASS_TARGET_AVX512. The calculation is
