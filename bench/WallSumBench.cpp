@@ -152,9 +152,10 @@ void GridLeft(benchmark::State& state, double h, double t, double r)
 }
 
 // One exact pass's cost by each way of taking it: the lanes (the version chosen, or one named),
-// the integer pass and the build's exact type's own steps, over 2^16 consecutive passes from 2^26
-// on (no sum: the kernels alone).
-enum class ExactWay { kLanes, kInteger, kExtended };
+// the integer pass, the build's exact type's own steps and the software type's, over 2^16
+// consecutive passes from 2^26 on (no sum: the kernels alone). The figures of ExactPasses.h's
+// table.
+enum class ExactWay { kLanes, kInteger, kExtended, kSoft };
 
 void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lanes, double h, double t, double r)
 {
@@ -180,6 +181,9 @@ void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lan
             case ExactWay::kInteger: IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, left); break;
             case ExactWay::kExtended:
                 for (int j = 0; j < kIntegerPassBatch; ++j) m[j] = ExactGridUnits(scaled, from + j);
+                break;
+            case ExactWay::kSoft:
+                for (int j = 0; j < kIntegerPassBatch; ++j) m[j] = ExactGridUnits(soft, from + j);
                 break;
             }
             for (int j = 0; j < kIntegerPassBatch; ++j) sum += m[j];
@@ -263,7 +267,8 @@ int main(int argc, char** argv)
     // One exact pass by each way (filter on ExactPassCost/), by every version of the lanes this
     // processor runs, and by the lanes' reference in plain doubles (the tests' only).
     constexpr Input kCostInputs[] = {{"1,1,1e7", 1, 1, 1e7}, {"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e-6", 1, 1, 1e-6}};
-    std::vector<std::pair<std::string, const LaneVersion*>> ways = {{"lanes", nullptr}, {"integer", nullptr}, {"extended", nullptr}};
+    std::vector<std::pair<std::string, const LaneVersion*>> ways = {
+        {"lanes", nullptr}, {"integer", nullptr}, {"extended", nullptr}, {"soft", nullptr}};
     for (const auto& v : LaneVersions()) {
         if (v.version != nullptr && Includes(WidestInstructionSet(), v.set))
             ways.emplace_back(std::string("lanes:") + InstructionSetName(v.set), v.version);
@@ -275,6 +280,7 @@ int main(int argc, char** argv)
         for (const auto& [wayName, version] : ways) {
             const ExactWay way = wayName == "integer"    ? ExactWay::kInteger
                                  : wayName == "extended" ? ExactWay::kExtended
+                                 : wayName == "soft"     ? ExactWay::kSoft
                                                          : ExactWay::kLanes;
             benchmark::RegisterBenchmark(("ExactPassCost/" + wayName + "/" + in.name).c_str(), ExactPassCost, way,
                                          version, in.h, in.t, in.r)
