@@ -164,6 +164,7 @@ void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lan
     const auto soft = ScaledAt<SoftExtended>(h, t, r, static_cast<double>(kFirst));
     const IntegerPassConstants c = IntegerConstantsFor(soft);
     LanePass l(MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true));
+    LaneKnownStretch known;  // a named version's look-up
     int64_t m[kIntegerPassBatch];
     int left[kIntegerPassBatch];
     for (auto _ : state) {
@@ -171,8 +172,8 @@ void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lan
         for (int64_t from = kFirst; from < kFirst + kPasses; from += kIntegerPassBatch) {
             switch (way) {
             case ExactWay::kLanes:
-                if (lanes != nullptr) {
-                    lanes->run(l, from, kLanePassBatch, m, left);
+                if (lanes != nullptr && l.Constants().usable) {
+                    lanes->run(l.Constants(), known, from, kLanePassBatch, m, left);
                 } else {
                     LaneGridUnitsRun(l, from, kLanePassBatch, m, left);
                 }

@@ -196,11 +196,11 @@ struct LaneSection {
 // The passes first .. first + count - 1 on the constants' grid in the three ways the callers give
 // them: batches of consecutive passes (the first of an odd length, ending inside a set of lanes),
 // the same as lists in reverse order, and a list of every third pass. Fresh constants, so that the
-// look-up the kernel keeps between calls starts alike for every version.
-std::array<LaneSection, 3> LanesOf(const LaneVersion& v, const WallPassConstants<SoftExtended>& scaled, int64_t first,
-                                   int count)
+// look-up the kernel keeps between calls starts alike for every version. The constants usable, as
+// the entries ask.
+std::array<LaneSection, 3> LanesOf(const LaneVersion& v, const LanePassConstants& c, int64_t first, int count)
 {
-    const LanePassConstants c = MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+    LaneKnownStretch known;
     std::array<LaneSection, 3> r;
     int64_t m[kLanePassBatch];
     int left[kLanePassBatch];
@@ -219,17 +219,17 @@ std::array<LaneSection, 3> LanesOf(const LaneVersion& v, const WallPassConstants
     for (int done = 0; done < count;) {
         const int len = std::min({kLanePassBatch, count - done, done == 0 ? 77 : kLanePassBatch});
         for (int j = 0; j < len; ++j) passes[j] = first + done + j;
-        keep(r[0], v.run(c, first + done, len, m, left), len);
+        keep(r[0], v.run(c, known, first + done, len, m, left), len);
         done += len;
     }
     for (int done = 0; done < count; done += kLanePassBatch) {
         const int len = std::min(kLanePassBatch, count - done);
         for (int j = 0; j < len; ++j) passes[j] = first + done + len - 1 - j;
-        keep(r[1], v.at(c, passes, len, m, left), len);
+        keep(r[1], v.at(c, known, passes, len, m, left), len);
     }
     int len = 0;
     for (int64_t i = first; i < first + count && len < kLanePassBatch; i += 3) passes[len++] = i;
-    keep(r[2], v.at(c, passes, len, m, left), len);
+    keep(r[2], v.at(c, known, passes, len, m, left), len);
     return r;
 }
 
@@ -274,7 +274,11 @@ TEST(KernelVersions, LanesGiveTheReferenceBits)
         const auto scaled = TermsForBinade(MakeWallPassConstants<SoftExtended>(p.h, p.t, p.r), SumExponent(s),
                                            p.sumFactor < 0, false)
                                 .scaled;
-        const std::array<LaneSection, 3> expected = LanesOf(kLanesScalar, scaled, p.first, p.count);
+        const LanePassConstants c =
+            MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+        passes += p.count;
+        if (!c.usable) continue;
+        const std::array<LaneSection, 3> expected = LanesOf(kLanesScalar, c, p.first, p.count);
         // The reference's own consecutive passes against the exact steps.
         const LaneSection& run = expected[0];
         size_t next = 0, leftNext = 0;
@@ -286,9 +290,8 @@ TEST(KernelVersions, LanesGiveTheReferenceBits)
             ASSERT_EQ(run.m[next++], ExactGridUnits(scaled, i)) << Describe(s) << " pass " << i;
         }
         taken += static_cast<int64_t>(run.m.size());
-        passes += p.count;
         for (const LaneVersion* v : versions) {
-            const std::array<LaneSection, 3> got = LanesOf(*v, scaled, p.first, p.count);
+            const std::array<LaneSection, 3> got = LanesOf(*v, c, p.first, p.count);
             for (int k = 0; k < 3; ++k) {
                 EXPECT_EQ(got[k].left, expected[k].left) << Describe(s) << " way " << k;
                 EXPECT_TRUE(got[k].m == expected[k].m) << Describe(s) << " way " << k;
