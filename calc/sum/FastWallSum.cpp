@@ -319,6 +319,7 @@ void Summation<X, kCounted>::PlanRound()
     const double slope2 = static_cast<double>(slope);
     // Far out, runs of equal units: chunks of about equal numbers of changes rather than passes.
     const double runsSlope = RunsSlope(now);
+    const int64_t threads = static_cast<int64_t>(workers_.Workers()) + 1;
     int64_t first = next_;
     for (int64_t w = 0; w < chunks; ++w) {
         Chunk<X>& chunk = chunks_[w];
@@ -336,12 +337,17 @@ void Summation<X, kCounted>::PlanRound()
                       : sum + slope2 * static_cast<double>(before - done);
             if (OnGrid(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
         }
-        int64_t passes = len;
+        // The round's last chunks are shorter, so that the threads run out of chunks at about
+        // the same time: the calling thread then waits at the round's end for about a quarter
+        // of a chunk rather than one and a half.
+        const int64_t taper = threads == 1 ? 1 : w >= chunks - threads ? 4 : w >= chunks - 2 * threads ? 2 : 1;
+        int64_t passes = std::max(blockPasses_, len / taper / blockPasses_ * blockPasses_);
         if (chunk.runs) {
             // The model's slope in the chunk's binade, and the passes over which the model grows
             // by the planned changes: sqrt(last) = sqrt(first) + changes / slope.
             const double slope = std::ldexp(runsSlope, UnitExponentOf(now) - UnitExponentOf(chunk.binade));
-            const double root = std::sqrt(static_cast<double>(first)) + static_cast<double>(chunkChanges_) / slope;
+            const double root =
+                std::sqrt(static_cast<double>(first)) + static_cast<double>(chunkChanges_ / taper) / slope;
             passes = std::max(blockPasses_, static_cast<int64_t>(std::min(root * root, 0x1p40)) - first);
         }
         chunk.passes = std::max<int64_t>(0, std::min(passes, n_ + 1 - first));

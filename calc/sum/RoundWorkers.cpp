@@ -1,6 +1,7 @@
 #include "calc/sum/RoundWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -9,6 +10,36 @@ namespace {
 constexpr size_t kWorkerStack = size_t{256} << 10;
 
 constexpr uint64_t kChunkMask = 0xFFFFFFFFu;
+
+void CpuRelax() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins until done() or for about `budget`; whether done() held.
+template <class Done>
+bool SpinFor(std::chrono::nanoseconds budget, Done done) noexcept
+{
+    const auto until = std::chrono::steady_clock::now() + budget;
+    for (;;) {
+        for (int k = 0; k < 64; ++k) {
+            if (done()) return true;
+            CpuRelax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
+
+// A thread that waits, for the next round or for a chunk, spins this long before it sleeps: waking
+// a sleeping thread takes tens of microseconds (16 median on a 15-core virtual machine, more while
+// its CPU is busy), longer than the early rounds' chunks, and the gap between rounds is a commit and
+// a plan of a few microseconds. Sleeping at once, the workers woke too late for the first rounds
+// (the calling thread took 63 of their 64 chunks on two threads), and every round waited for wakes.
+constexpr std::chrono::microseconds kSpin{200};
 
 }  // namespace
 
@@ -79,7 +110,8 @@ void RoundWorkers::Work(size_t worker) noexcept
     // Ends once finished_ is set: the destructor sets it before its last round_, which wakes every
     // worker. Each round's inner loop ends when the claims run past the round's chunks.
     for (;;) {
-        round_.wait(seen, std::memory_order_acquire);
+        if (!SpinFor(kSpin, [&] { return round_.load(std::memory_order_acquire) != seen; }))
+            round_.wait(seen, std::memory_order_acquire);
         seen = round_.load(std::memory_order_acquire);
         if (finished_.load(std::memory_order_acquire)) return;
         while (TakeOne(arithmetic)) {
@@ -117,6 +149,7 @@ bool RoundWorkers::CallerTakes() const noexcept
 
 void RoundWorkers::Await(size_t c, uint32_t seen) noexcept
 {
+    if (SpinFor(kSpin, [&] { return ready_[c].round.load(std::memory_order_acquire) != seen; })) return;
     awaited_.store(c, std::memory_order_seq_cst);
     if (ready_[c].round.load(std::memory_order_seq_cst) == seen) ready_[c].round.wait(seen, std::memory_order_acquire);
     awaited_.store(kNoChunk, std::memory_order_relaxed);

@@ -55,7 +55,7 @@ public:
         return ready_[c].round.load(std::memory_order_acquire) == round;
     }
     // While chunk c is not ready: takes a chunk of its own where that does not hold up the round,
-    // else sleeps until c is stamped (with any round).
+    // else waits (spinning a little, then asleep) until c is stamped (with any round).
     void TakeOneOrAwait(size_t c, uint32_t round, const ThreadArithmetic& arithmetic) noexcept;
     // No more claims in the round; returns once every chunk claimed from `from` on is stamped.
     void Close(uint32_t round, size_t from) noexcept;
