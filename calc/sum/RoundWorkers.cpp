@@ -1,5 +1,7 @@
 #include "calc/sum/RoundWorkers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -11,24 +13,17 @@ constexpr size_t kWorkerStack = size_t{256} << 10;
 
 constexpr uint64_t kChunkMask = 0xFFFFFFFFu;
 
-void CpuRelax() noexcept
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__) || defined(__arm__)
-    asm volatile("yield");
-#endif
-}
-
-// Spins until done() or for about `budget`; whether done() held.
+// Spins until done() or for about `budget`, yielding the CPU to any other thread that waits for
+// it (such as a worker not yet running, on a machine with more threads than CPUs); whether done()
+// held.
 template <class Done>
 bool SpinFor(std::chrono::nanoseconds budget, Done done) noexcept
 {
     const auto until = std::chrono::steady_clock::now() + budget;
     for (;;) {
-        for (int k = 0; k < 64; ++k) {
+        for (int k = 0; k < 16; ++k) {
             if (done()) return true;
-            CpuRelax();
+            sched_yield();
         }
         if (std::chrono::steady_clock::now() >= until) return done();
     }
@@ -39,6 +34,7 @@ bool SpinFor(std::chrono::nanoseconds budget, Done done) noexcept
 // its CPU is busy), longer than the early rounds' chunks, and the gap between rounds is a commit and
 // a plan of a few microseconds. Sleeping at once, the workers woke too late for the first rounds
 // (the calling thread took 63 of their 64 chunks on two threads), and every round waited for wakes.
+// Spinning without yielding made a worker that shared the waiting thread's CPU wait for the spin.
 constexpr std::chrono::microseconds kSpin{200};
 
 }  // namespace
