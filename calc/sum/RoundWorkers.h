@@ -90,9 +90,10 @@ private:
     // The round in the high half, the next chunk to claim in the low half. Written by Publish
     // (release, after the chunks) and Close (acq_rel); claimed by fetch_add (acq_rel: the claim
     // may be of a later round than the one that woke the worker, whose chunks it must see).
-    std::atomic<uint64_t> claim_{0};
+    // A cache line of its own: every claim writes it, while the idle workers spin on round_.
+    alignas(64) std::atomic<uint64_t> claim_{0};
     // The latest round, which idle workers wait on (release by Publish, acquire by the workers).
-    std::atomic<uint32_t> round_{0};
+    alignas(64) std::atomic<uint32_t> round_{0};
     std::atomic<bool> finished_{false};  // set once, by the destructor, before its last round_
     // Per chunk, the round whose summary it holds, stamped by the claimer after its writes; a
     // cache line each, as neighbours are stamped by different threads.
