@@ -41,7 +41,8 @@ int SumWallsThreads(int32_t n, double h, double t, double r, int cpus)
 {
     if (n < kAlonePaysFrom) return 0;
     if (cpus < 2 || n < 2 * kPassesPerThread) return 1;
-    const int32_t perThread = FilterExpectedFor<ExactPassType>(n, h, t, r) ? kFilteredPassesPerThread : kPassesPerThread;
+    const int32_t perThread =
+        FilterExpectedFor<ExactPassType>(n, h, t, r) ? kFilteredPassesPerThread : kPassesPerThread;
     return static_cast<int>(std::clamp<int64_t>(n / perThread, 1, cpus));
 }
 
