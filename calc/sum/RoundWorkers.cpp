@@ -2,6 +2,8 @@
 
 #include <sched.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <chrono>
 
@@ -49,23 +51,61 @@ RoundWorkers::RoundWorkers(Job& job, size_t chunks, size_t workers)
         workers_[w].index = w;
     }
     if (workerCount_ == 0) return;
-    smallStacks_ = pthread_attr_init(&attributes_) == 0;
-    if (smallStacks_ && pthread_attr_setstacksize(&attributes_, kWorkerStack) != 0) {
-        pthread_attr_destroy(&attributes_);
-        smallStacks_ = false;
-    }
+    PlaceWorkers();
     Start(workers_[0]);
     // The first worker starts the others and takes every chunk the calling thread leaves; without
     // it nobody would, and the calling thread sums alone.
     if (workers_[0].state.load(std::memory_order_relaxed) != kStarted) workerCount_ = 0;
 }
 
+// A new thread may start on the CPU of the thread that made it, and a thread that never sleeps is
+// not moved to an idle one for milliseconds: a worker on the calling thread's CPU ran only while
+// the calling thread waited, and two threads summed at the speed of one (30 million passes: 71 ms
+// on two CPUs, as on one; 45 ms where the worker started on the other). So each worker starts on
+// a CPU of its own, the calling thread's left to it, and is free to move once it runs (Work).
+void RoundWorkers::PlaceWorkers() noexcept
+{
+    CPU_ZERO(&cpus_);
+    const int here = sched_getcpu();
+    if (here < 0 || sched_getaffinity(0, sizeof cpus_, &cpus_) != 0 || !CPU_ISSET(here, &cpus_)) return;
+    if (workerCount_ + 1 > static_cast<size_t>(CPU_COUNT(&cpus_))) return;
+    // The CPUs after the calling thread's, in order, wrapping round.
+    int cpu = here;
+    for (size_t w = 0; w < workerCount_; ++w) {
+        do cpu = (cpu + 1) % CPU_SETSIZE;
+        while (!CPU_ISSET(cpu, &cpus_) || cpu == here);
+        workers_[w].cpu = cpu;
+    }
+}
+
 void RoundWorkers::Start(Worker& worker) noexcept
 {
-    const bool started =
-        pthread_create(&worker.thread, smallStacks_ ? &attributes_ : nullptr, &RoundWorkers::WorkerMain, &worker) == 0;
-    worker.state.store(started ? kStarted : kFailed, std::memory_order_release);
+    int rc = Create(worker, worker.cpu);
+    // The CPU was taken from the process meanwhile: anywhere.
+    if (rc == EINVAL && worker.cpu >= 0) {
+        worker.cpu = -1;
+        rc = Create(worker, -1);
+    }
+    worker.state.store(rc == 0 ? kStarted : kFailed, std::memory_order_release);
     worker.state.notify_one();
+}
+
+int RoundWorkers::Create(Worker& worker, int cpu) noexcept
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return pthread_create(&worker.thread, nullptr, &RoundWorkers::WorkerMain, &worker);
+    // Where the system refuses either, its default.
+    pthread_attr_setstacksize(&attributes, kWorkerStack);
+    if (cpu >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
+    }
+    const int rc = pthread_create(&worker.thread, &attributes, &RoundWorkers::WorkerMain, &worker);
+    pthread_attr_destroy(&attributes);
+    return rc;
 }
 
 RoundWorkers::~RoundWorkers()
@@ -86,7 +126,6 @@ RoundWorkers::~RoundWorkers()
             worker.state.wait(kUntried, std::memory_order_acquire);
         if (state == kStarted) pthread_join(worker.thread, nullptr);
     }
-    if (smallStacks_) pthread_attr_destroy(&attributes_);
 }
 
 void* RoundWorkers::WorkerMain(void* arg)
@@ -98,6 +137,7 @@ void* RoundWorkers::WorkerMain(void* arg)
 
 void RoundWorkers::Work(size_t worker) noexcept
 {
+    if (workers_[worker].cpu >= 0) sched_setaffinity(0, sizeof cpus_, &cpus_);
     const size_t children[] = {2 * worker + 1, 2 * worker + 2};
     for (const size_t c : children)
         if (c < workerCount_) Start(workers_[c]);

@@ -14,6 +14,7 @@
 // nobody waits for a worker that never started (the calling thread then takes every chunk).
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstddef>
@@ -69,9 +70,14 @@ private:
         // Set once: by the thread that starts it, or by the destructor for the children of a
         // worker that never started.
         std::atomic<uint32_t> state{kUntried};
+        int cpu = -1;  // the CPU it starts on, else anywhere
     };
     static void* WorkerMain(void* arg);
+    // Chooses the CPUs the workers start on (the source says why).
+    void PlaceWorkers() noexcept;
     void Start(Worker& worker) noexcept;
+    // pthread_create's result, the thread held to `cpu` at its start (none: -1).
+    int Create(Worker& worker, int cpu) noexcept;
     // A worker's life: start its children (2w + 1 and 2w + 2, so that starting them all takes a
     // few thread creations, not one per worker), then take chunks round after round.
     void Work(size_t worker) noexcept;
@@ -84,8 +90,9 @@ private:
     const size_t chunks_;
     size_t workerCount_ = 0;
     std::unique_ptr<Worker[]> workers_;
-    pthread_attr_t attributes_{};
-    bool smallStacks_ = false;
+    // The CPUs the process may run on, as the calling thread had them; a worker placed on one of
+    // them takes them all back once it runs.
+    cpu_set_t cpus_{};
 
     // The round in the high half, the next chunk to claim in the low half. Written by Publish
     // (release, after the chunks) and Close (acq_rel); claimed by fetch_add (acq_rel: the claim
