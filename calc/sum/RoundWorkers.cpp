@@ -32,11 +32,10 @@ bool SpinFor(std::chrono::nanoseconds budget, Done done) noexcept
 }
 
 // A thread that waits, for the next round or for a chunk, spins this long before it sleeps: waking
-// a sleeping thread takes tens of microseconds (16 median on a 15-core virtual machine, more while
-// its CPU is busy), longer than the early rounds' chunks, and the gap between rounds is a commit and
-// a plan of a few microseconds. Sleeping at once, the workers woke too late for the first rounds
-// (the calling thread took 63 of their 64 chunks on two threads), and every round waited for wakes.
-// Spinning without yielding made a worker that shared the waiting thread's CPU wait for the spin.
+// a sleeping thread takes tens of microseconds (16 median on a 15-core virtual machine, milliseconds
+// while its CPU is busy), as long as many of the early rounds' chunks, while the gap between rounds
+// is a commit and a plan of a few microseconds. Spinning without yielding made a worker that shared
+// the waiting thread's CPU wait for the spin.
 constexpr std::chrono::microseconds kSpin{200};
 
 }  // namespace
