@@ -136,8 +136,7 @@ void GridLeft(benchmark::State& state, double h, double t, double r)
             const double first = std::pow(2.0, 4 + 26.9 * k / 63);
             const auto scaled = ScaledAt<SoftExtended>(h, t, r, first);
             const IntegerPassConstants c = IntegerConstantsFor(scaled);
-            const LanePassConstants l =
-                MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+            LanePass l(MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true));
             for (int b = 0; b < 64; ++b) {
                 const int64_t from = static_cast<int64_t>(first) + int64_t{kIntegerPassBatch} * b;
                 left += c.usable ? IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, lanes) : kIntegerPassBatch;
@@ -162,7 +161,7 @@ void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, do
     const auto scaled = ScaledAt<ExactPassType>(h, t, r, static_cast<double>(kFirst));
     const auto soft = ScaledAt<SoftExtended>(h, t, r, static_cast<double>(kFirst));
     const IntegerPassConstants c = IntegerConstantsFor(soft);
-    const LanePassConstants l = MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true);
+    LanePass l(MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true));
     int64_t m[kIntegerPassBatch];
     int left[kIntegerPassBatch];
     for (auto _ : state) {

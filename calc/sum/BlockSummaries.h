@@ -55,7 +55,7 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
 // The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
 // x87 integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
 template <int kShift, class X>
-[[gnu::noinline]] void SummariseExactly(const ExactPasses<X>& exact, int shift, int64_t first, int64_t passes,
+[[gnu::noinline]] void SummariseExactly(ExactPasses<X>& exact, int shift, int64_t first, int64_t passes,
                                         int64_t blockPasses, BinadeBlock* out)
 {
     for (int64_t done = 0; done < passes; done += blockPasses) {
@@ -83,7 +83,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
                                 ? terms.plan
                                 : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
-    const ExactPasses<X> exact(c, terms.doublesNearest, kChecked ? &check->mismatches : nullptr);
+    ExactPasses<X> exact(c, terms.doublesNearest, kChecked ? &check->mismatches : nullptr);
     // With the check: the model's distance to the literal term against its bound, and a decision
     // against the exact steps.
     const double bound = kChecked ? TermBound(model, last) : 0;

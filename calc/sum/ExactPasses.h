@@ -122,8 +122,8 @@ constexpr int kExactPassBatch = 256;
 static_assert(kExactPassBatch <= kLanePassBatch && kExactPassBatch <= kIntegerPassBatch);
 
 // A binade's exact passes for the extended type X (BinadeTerms::scaled), by the ways that pay.
-// Made per summary or walk, on the thread that takes them (the lanes' constants keep a look-up of
-// their own between calls).
+// Made per summary or walk, on the thread that takes them (the lanes keep a look-up of their own
+// between calls, so the entries that run them are not const).
 template <class X>
 class ExactPasses {
 public:
@@ -135,11 +135,11 @@ public:
             ways_ = exact_costs::WaysFor<X>(WidestInstructionSet());
             ways_.lanes = ways_.lanes && LanePassAvailable();
             if (ways_.lanes) {
-                lanes_ = MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness), BitsOf(scaled.k),
-                                               doublesNearest);
+                lanes_ = LanePass(MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness),
+                                                        BitsOf(scaled.k), doublesNearest));
             }
             if (ways_.integer) integer_ = IntegerConstantsFor(scaled);
-            ways_.lanes = ways_.lanes && lanes_.usable;
+            ways_.lanes = ways_.lanes && lanes_.Constants().usable;
             ways_.integer = ways_.integer && integer_.usable;
         }
     }
@@ -163,7 +163,7 @@ public:
     }
 
     // Passes first .. first + count - 1 into m[0 .. count - 1].
-    void Run(int64_t first, int64_t count, int64_t* m) const
+    void Run(int64_t first, int64_t count, int64_t* m)
     {
         if constexpr (!kOtherWays) {
             const WallPassConstants<X> c = scaled_;
@@ -199,7 +199,7 @@ public:
 
     // The passes first .. first + count - 1 onto growth, in order.
     template <int kShift>
-    void AddRun(int64_t first, int64_t count, BlockGrowth<kShift>& growth) const
+    void AddRun(int64_t first, int64_t count, BlockGrowth<kShift>& growth)
     {
         if constexpr (!kOtherWays) {
             // Each pass straight onto the growth: the x87 integer store and its reload stay cheap.
@@ -220,7 +220,7 @@ public:
     }
 
     // The passes passes[0 .. count - 1] (count <= kExactPassBatch, in any order) into m[0 .. count - 1].
-    void At(const int64_t* passes, int count, int64_t* m) const
+    void At(const int64_t* passes, int count, int64_t* m)
     {
         if constexpr (kOtherWays) {
             int left[kExactPassBatch];
@@ -254,7 +254,7 @@ private:
     WallPassConstants<X> scaled_;
     int64_t* mismatches_;
     exact_costs::Ways ways_;
-    LanePassConstants lanes_;
+    LanePass lanes_;  // with the look-up the kernel writes as it runs
     IntegerPassConstants integer_;
 };
 
@@ -269,7 +269,7 @@ class GatheredPasses {
 public:
     static_assert(kCapacity >= 1 && kCapacity <= kExactPassBatch);
 
-    GatheredPasses(const ExactPasses<X>& exact, bool away) : exact_(exact), away_(away) {}
+    GatheredPasses(ExactPasses<X>& exact, bool away) : exact_(exact), away_(away) {}
 
     template <int kShift>
     void Decided(int64_t units, BlockGrowth<kShift>& growth)
@@ -314,7 +314,7 @@ public:
 private:
     static constexpr int kHeld = ExactPasses<X>::kGathers ? kCapacity : 1;
 
-    const ExactPasses<X>& exact_;
+    ExactPasses<X>& exact_;
     bool away_;
     int count_ = 0;
     int64_t since_ = 0;

@@ -160,7 +160,7 @@ public:
         int64_t pass = 0;  // none
         double units = 0;
     } known_[4];
-    const ExactPasses<X> exact_;
+    ExactPasses<X> exact_;
     // Summary: exact passes not yet taken, each with the units since the one before; enough that
     // the lanes' cost of a call (their batch's ends and binades) is small against its passes'.
     GatheredPasses<X, 64> gathered_;

@@ -65,7 +65,7 @@ TYPED_TEST(ExactPassesTest, EveryEntryGivesTheTypesOwnSteps)
             const BinadeTerms<X> terms = Terms<X>(shape);
             const WallPassConstants<X>& scaled = terms.scaled;
             int64_t mismatches = 0;
-            const ExactPasses<X> exact(scaled, doublesNearest, &mismatches);
+            ExactPasses<X> exact(scaled, doublesNearest, &mismatches);
             constexpr int64_t kCount = 2 * kExactPassBatch + 37;
             std::vector<int64_t> want(kCount);
             for (int64_t j = 0; j < kCount; ++j) want[j] = ExactGridUnits(scaled, shape.first + j);
@@ -111,7 +111,7 @@ void CheckGathered(const Shape& shape, int64_t passes, uint64_t seed)
     const BinadeTerms<X> terms = Terms<X>(shape);
     ASSERT_EQ(terms.shift, 11);
     const WallPassConstants<X>& scaled = terms.scaled;
-    const ExactPasses<X> exact(scaled, true);
+    ExactPasses<X> exact(scaled, true);
     GatheredPasses<X, kCapacity> gathered(exact, true);
     BlockGrowth<11> growth(11);
     BlockGrowth<11> byPass(11);
