@@ -15,7 +15,7 @@ rounding-64: the extended format, every binade the literal steps reach from doub
 
 from fractions import Fraction as Q
 
-from common import Goal
+from common import PRECISE, Goal
 
 
 def lemma(fmt, e, error_exp):
@@ -32,17 +32,17 @@ def filter1(plant=False):
         # the error is at most 2^(e-64) = 2^-(g+1)·u, and 2^-(g+1) <= 2^-12
         assert g >= 11
         bound = unit - (g + 1) - (1 if plant else 0)
-        yield Goal("filter-1", f"sum in 2^{e}", lemma("x86_80", e, bound))
+        yield Goal("filter-1", f"sum in 2^{e}", lemma("x86_80", e, bound), PRECISE)
 
 
 def rounding53(plant=False):
     for e in range(-1022, 1024):
-        yield Goal("rounding-53", f"2^{e}", lemma("ieee_64", e, e - 53 - (1 if plant else 0)))
+        yield Goal("rounding-53", f"2^{e}", lemma("ieee_64", e, e - 53 - (1 if plant else 0)), PRECISE)
 
 
 def rounding64(plant=False):
     for e in range(-12250, 12251):
-        yield Goal("rounding-64", f"2^{e}", lemma("x86_80", e, e - 64 - (1 if plant else 0)))
+        yield Goal("rounding-64", f"2^{e}", lemma("x86_80", e, e - 64 - (1 if plant else 0)), PRECISE)
 
 
 SECTIONS = [
