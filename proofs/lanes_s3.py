@@ -62,8 +62,14 @@ h = rnd(hh); R = rnd(RR);
 """)
 
 
+# Planted for the products and sums: ε over 16. Their stated ε are up to eight times what the
+# steps reach (a rounding's half unit against the sum of its inputs' worst cases); the lane's
+# decision leaves 2^-30 u, far more than any ε, so that slack costs no lane.
+PLANT_SHIFT = 4
+
+
 def s32(plant=False):
-    p = 1 if plant else 0
+    p = PLANT_SHIFT if plant else 0
     # a in [1, 2): u_a = 2^-63, |Vl| <= 3·2^10 u_a; a in [2, 4): u_a = 2^-62.
     yield product_goal("lanes-3.2", "a in [1, 2)", "[1, 2]", "[-1b-53, 1b-53]", "[1, 2]",
                        f"1b{-63 - 41 - p}", "3b-53", False)
@@ -72,7 +78,7 @@ def s32(plant=False):
 
 
 def s33(plant=False):
-    p = 1 if plant else 0
+    p = PLANT_SHIFT if plant else 0
     # b in [1, 2): u_b = 2^-63; be within ulp53(bs)/2 = 2^-53, l_a within 3·2^10 u_a, u_a <= 2u_b.
     yield Goal("lanes-3.3", "b in [1, 2)", f"""@rnd = float<ieee_64, ne>;
 Vl = rnd(be + la);
@@ -81,7 +87,7 @@ Vl = rnd(be + la);
 
 
 def s34(plant=False):
-    p = 1 if plant else 0
+    p = PLANT_SHIFT if plant else 0
     # b: |l| < 2^14 u_b, the square in [1, 2) or [2, 4) (u_o 2^-63 or 2^-62).
     for lo_, hi_, uo in (("1", "2", -63), ("2", "4", -62)):
         yield product_goal("lanes-3.4", f"outer in [{lo_}, {hi_})", "[1, 2]", "[-1b-49, 1b-49]",
@@ -106,7 +112,7 @@ ws = rnd(lo - li);
 
 
 def s36(plant=False):
-    p = 1 if plant else 0
+    p = PLANT_SHIFT if plant else 0
     # k = kh + kl, kh in [1, 2), |kl| < 2^-52; diff's pair Dh in [1, 2), |Dl| < 2^10 u_D.
     for lo_, hi_, u in (("1", "2", -63), ("2", "4", -62)):
         yield Goal("lanes-3.6", f"term in [{lo_}, {hi_})", f"""@rnd = float<ieee_64, ne>;
@@ -122,9 +128,9 @@ Vl - (kh * Dl + kl * Dh + e + kl * Dl) -> (Vl - (kh * Dl + rnd(kl * Dh + e))) + 
 
 SECTIONS = [
     ("lanes-3.1", "ε halved", s31),
-    ("lanes-3.2", "ε halved", s32),
-    ("lanes-3.3", "ε halved", s33),
-    ("lanes-3.4", "ε halved", s34),
+    ("lanes-3.2", "ε over 16", s32),
+    ("lanes-3.3", "ε over 16", s33),
+    ("lanes-3.4", "ε over 16", s34),
     ("lanes-3.5", "the low parts unbounded", s35),
-    ("lanes-3.6", "ε halved", s36),
+    ("lanes-3.6", "ε over 16", s36),
 ]

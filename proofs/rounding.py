@@ -10,8 +10,9 @@ unit u: for a sum in the binade [2^e, 2^(e+1)) the extended grid is 2^(e−63), 
 normal sums and 2^-1074 in the subnormal range (e = p − 1074, g = 63 − p, p >= 12).
 
 rounding-53: doubles, every normal binade (the bounds' magnitudes are normal: FloatFields.h).
-rounding-64: the extended format, every binade the literal steps reach from double inputs
-(|exponent| <= 12250, EXACTPASS.md §3, inside the normal range ±16382)."""
+rounding-64: the extended format, every binade the filter's literal steps reach from double
+inputs: a and b below 2^1051, the squares and diff up to 2^2102 and down to 2^-2200, the term
+k·diff within 2^±3500 with k = π·H (|exponent| <= 3500, inside the normal range ±16382)."""
 
 from fractions import Fraction as Q
 
@@ -41,7 +42,7 @@ def rounding53(plant=False):
 
 
 def rounding64(plant=False):
-    for e in range(-12250, 12251):
+    for e in range(-3500, 3501):
         yield Goal("rounding-64", f"2^{e}", lemma("x86_80", e, e - 64 - (1 if plant else 0)), PRECISE)
 
 

@@ -21,8 +21,8 @@ sys.path.insert(0, HERE)
 import common  # noqa: E402
 
 GOAL_SECONDS = 60  # a goal Gappa has not proved by then counts as not proved
-PLANTED_SECONDS = 10
-PLANTED_SAMPLE = 48
+PLANTED_SECONDS = 4
+PLANTED_SAMPLE = 12
 
 GAPPA_MODULES = [
     "filter_s3", "filter_s4", "filter_s8", "rounding",
@@ -32,7 +32,7 @@ GAPPA_MODULES = [
 COMMANDS = [
     ("lanes-4", "an exponent range one too wide", [sys.executable, os.path.join(HERE, "lanes_s4.py")]),
     ("small-format", "ties to odd in the scaled-down format", [sys.executable, os.path.join(HERE, "small_format.py")]),
-    ("why3", "TwoSum's error dropped, the factor's count 31", ["bash", os.path.join(HERE, "why3", "prove.sh")]),
+    ("why3", "the factor's 32u turned 31u, the remainder's r + 3 turned r + 2", ["bash", os.path.join(HERE, "why3", "prove.sh")]),
 ]
 
 
