@@ -3,6 +3,7 @@
 #include "app/DisplayCheck.h"
 #include "app/PlatformFailure.h"
 #include "app/PlatformOrder.h"
+#include "app/ProcessLimits.h"
 #include "app/SessionEnd.h"
 #include "app/StartupGuard.h"
 #include "app/StartupFailure.h"
@@ -40,8 +41,13 @@ int RunFrame(int argc, char** argv)
 
         // Qt chooses the platform itself; a failure is told by the displays it could not reach.
         const std::vector<PlatformTry> platforms = QtPlatformOrder(argc, argv);
+        if (const std::string shortage = ProcessLimitShortage(platforms); !shortage.empty())
+            EndStartup(shortage.data(), shortage.size());
         startupGuard.SetFatalExplanation(
             [&platforms](const std::vector<StartupMessage>& held, const std::string& fatal) {
+                // A plugin that could not be loaded for want of memory says only that it failed.
+                if (std::string memory = MemoryShortage(); !memory.empty())
+                    return memory;
                 return PlatformFailure(platforms, held, fatal);
             });
         application = std::make_unique<TApplication>(argc, argv);

@@ -134,8 +134,7 @@ void GridLeft(benchmark::State& state, double h, double t, double r)
             const double first = std::pow(2.0, 4 + 26.9 * k / 63);
             const auto scaled = ScaledAt<SoftExtended>(h, t, r, first);
             const IntegerPassConstants c = IntegerConstantsFor(scaled);
-            const LanePassConstants l =
-                MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true);
+            LanePass l(MakeLanePassConstants(scaled.radius.Bits(), scaled.thickness.Bits(), scaled.k.Bits(), true));
             for (int b = 0; b < 64; ++b) {
                 const int64_t from = static_cast<int64_t>(first) + int64_t{kIntegerPassBatch} * b;
                 left += c.usable ? IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, lanes) : kIntegerPassBatch;
@@ -148,9 +147,10 @@ void GridLeft(benchmark::State& state, double h, double t, double r)
     state.counters["lanes_left"] = static_cast<double>(lanesLeft) / static_cast<double>(passes);
 }
 
-// One exact pass's cost by each way of taking it: the lanes, the integer pass and the build's
-// exact type's own steps, over 2^16 consecutive passes from 2^26 on (no sum: the kernels alone).
-enum class ExactWay { kLanes, kInteger, kExtended };
+// One exact pass's cost by each way of taking it: the lanes, the integer pass, the build's exact
+// type's own steps and the software type's, over 2^16 consecutive passes from 2^26 on (no sum: the
+// kernels alone). The figures of ExactPasses.h's table.
+enum class ExactWay { kLanes, kInteger, kExtended, kSoft };
 
 void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, double r)
 {
@@ -159,7 +159,7 @@ void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, do
     const auto scaled = ScaledAt<ExactPassType>(h, t, r, static_cast<double>(kFirst));
     const auto soft = ScaledAt<SoftExtended>(h, t, r, static_cast<double>(kFirst));
     const IntegerPassConstants c = IntegerConstantsFor(soft);
-    const LanePassConstants l = MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true);
+    LanePass l(MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true));
     int64_t m[kIntegerPassBatch];
     int left[kIntegerPassBatch];
     for (auto _ : state) {
@@ -170,6 +170,9 @@ void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, do
             case ExactWay::kInteger: IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, left); break;
             case ExactWay::kExtended:
                 for (int j = 0; j < kIntegerPassBatch; ++j) m[j] = ExactGridUnits(scaled, from + j);
+                break;
+            case ExactWay::kSoft:
+                for (int j = 0; j < kIntegerPassBatch; ++j) m[j] = ExactGridUnits(soft, from + j);
                 break;
             }
             for (int j = 0; j < kIntegerPassBatch; ++j) sum += m[j];
@@ -254,7 +257,8 @@ int main(int argc, char** argv)
     constexpr Input kCostInputs[] = {{"1,1,1e7", 1, 1, 1e7}, {"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e-6", 1, 1, 1e-6}};
     for (const Input& in : kCostInputs) {
         for (const auto& [way, wayName] : {std::pair{ExactWay::kLanes, "lanes"}, std::pair{ExactWay::kInteger, "integer"},
-                                          std::pair{ExactWay::kExtended, "extended"}}) {
+                                          std::pair{ExactWay::kExtended, "extended"},
+                                          std::pair{ExactWay::kSoft, "soft"}}) {
             benchmark::RegisterBenchmark(("ExactPassCost/" + std::string(wayName) + "/" + in.name).c_str(), ExactPassCost,
                                          way, in.h, in.t, in.r)
                 ->Repetitions(5)

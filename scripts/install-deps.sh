@@ -15,8 +15,9 @@ packages=(
   libjpeg62-turbo-dev libjpeg-turbo-progs fonts-dejavu-core
   # end-to-end tests on a real X server
   xvfb xauth xdotool xclip x11-utils openbox imagemagick
-  # the same tests on Wayland: a nested compositor, and X11 started on demand beside it
-  weston xwayland
+  # the same tests on Wayland: a nested compositor, X11 started on demand beside it, and ss for
+  # the program's own connections
+  weston xwayland iproute2
   # accessibility test: a session bus, the AT-SPI bus and registry, Debian's python3 with pyatspi
   dbus-daemon at-spi2-core python3-pyatspi
   # desktop integration and package: icons, validators, Debian package tools

@@ -2,6 +2,7 @@
 
 #include "toolkit/AccessibleControls.h"
 #include "toolkit/ErrorDisplay.h"
+#include "toolkit/LostWindows.h"
 #include "toolkit/SystemColors.h"
 #include "toolkit/Title.h"
 
@@ -27,6 +28,7 @@ TApplication::TApplication(int& argc, char** argv)
     QApplication::setPalette(SystemPalette());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON.png")));
     InstallAccessibleControls();
+    lostWindows_ = WatchLostWindows([this] { return MainForm(); });
     qt_->SetDisplay([this](const QString& message) { ShowException(message); });
 }
 
@@ -37,6 +39,7 @@ TApplication::~TApplication()
         forms_.back().clearReference();
         forms_.pop_back();
     }
+    lostWindows_.reset();
     qt_.reset();
     Application = nullptr;
 }

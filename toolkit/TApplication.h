@@ -4,6 +4,7 @@
 
 #include "toolkit/ErrorGuard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QIcon>
 #include <QString>
 #include <QWidget>
@@ -54,6 +55,8 @@ private:
     void Adopt(std::unique_ptr<QWidget> window, std::function<void()> clearReference);
 
     std::unique_ptr<ErrorGuard> qt_;
+    // Windows that another client destroys end as if closed.
+    std::unique_ptr<QAbstractNativeEventFilter> lostWindows_;
     QString title_;
     std::vector<Form> forms_;
 };

@@ -5,6 +5,7 @@
 #include "toolkit/StoredPicture.h"
 
 #include <QFile>
+#include <QPaintEvent>
 #include <QPainter>
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
@@ -29,11 +30,17 @@ void TImage::setPictureData(const QString& resource)
     pictureData_ = resource;
 }
 
-void TImage::paintEvent(QPaintEvent*)
+void TImage::paintEvent(QPaintEvent* event)
 {
     if (!picture_)
         return;
     QPainter painter(this);
-    // What the picture throws is shown once the paint is over.
-    CallHandler([&] { picture_->Draw(painter, QRect(0, 0, picture_->Width(), picture_->Height())); });
+    // What the picture throws is shown once the paint is over. One rectangle of the update at a
+    // time: through a clip of several, Qt copies an image on its thread pool (TJPEGImage::Draw).
+    CallHandler([&] {
+        for (const QRect& part : event->region()) {
+            painter.setClipRect(part);
+            picture_->Draw(painter, QRect(0, 0, picture_->Width(), picture_->Height()));
+        }
+    });
 }

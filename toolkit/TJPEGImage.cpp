@@ -3,6 +3,7 @@
 #include "toolkit/EJPEG.h"
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
 
@@ -128,6 +129,29 @@ int DecodeInto(const QByteArray& bytes, Target* target)
     });
 }
 
+// The image in another format, converted in bands small enough for Qt to convert each on the
+// calling thread (Qt hands the conversion of 2^17 pixels or more to its thread pool).
+QImage Converted(const QImage& image, QImage::Format format)
+{
+    QImage result(image.size(), format);
+    if (result.isNull())
+        throw EJPEG(JERR_OUT_OF_MEMORY);
+    const int rows = std::max(1, 0xFFFF / std::max(1, image.width()));
+    for (int y = 0; y < image.height(); y += rows) {
+        const int band = std::min(rows, image.height() - y);
+        QImage part(image.constScanLine(y), image.width(), band, image.bytesPerLine(), image.format());
+        if (image.format() == QImage::Format_Indexed8)
+            part.setColorTable(image.colorTable());
+        const QImage converted = part.convertToFormat(format);
+        if (converted.isNull())
+            throw EJPEG(JERR_OUT_OF_MEMORY);
+        const size_t rowBytes = std::min<size_t>(converted.bytesPerLine(), result.bytesPerLine());
+        for (int r = 0; r < band; ++r)
+            std::memcpy(result.scanLine(y + r), converted.constScanLine(r), rowBytes);
+    }
+    return result;
+}
+
 } // namespace
 
 TJPEGImage::TJPEGImage(int displayDepth) : displayDepth_(displayDepth) {}
@@ -152,6 +176,7 @@ void TJPEGImage::LoadFromBytes(const QByteArray& bytes)
     width_ = header.width;
     height_ = header.height;
     bitmap_.reset();
+    shown_ = QImage();
 }
 
 void TJPEGImage::Decode()
@@ -181,9 +206,23 @@ void TJPEGImage::Decode()
         throw EJPEG(code);
 }
 
+const QImage& TJPEGImage::ShownOn(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return *bitmap_;
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    if (format == bitmap_->format())
+        return *bitmap_;
+    if (shown_.format() != format)
+        shown_ = Converted(*bitmap_, format);
+    return shown_;
+}
+
 void TJPEGImage::Draw(QPainter& painter, const QRect& rect)
 {
     if (!bitmap_)
         Decode();
-    painter.drawImage(rect, *bitmap_);
+    painter.drawImage(rect, ShownOn(painter));
 }

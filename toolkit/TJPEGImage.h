@@ -25,6 +25,9 @@ public:
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     // Throws EJPEG when the first decoding fails; the bitmap stays, so it is never tried again.
+    // Draws a copy of the bitmap in the format of the painter's image, made once, which Qt copies
+    // as it is: a bitmap of another format Qt would convert on its thread pool while painting,
+    // and wait forever for a worker thread that could not start.
     void Draw(QPainter& painter, const QRect& rect) override;
 
     // None until the first Draw.
@@ -32,10 +35,13 @@ public:
 
 private:
     void Decode();
+    const QImage& ShownOn(const QPainter& painter);
 
     int displayDepth_;
     QByteArray bytes_;
     int width_ = 0;
     int height_ = 0;
     std::optional<QImage> bitmap_;
+    // The bitmap in the format of the image last painted on.
+    QImage shown_;
 };

@@ -25,6 +25,11 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
+    // A screen reader looks into these changes only after the handler, when N already has the
+    // focus: a caret move in N then reads to it as the focus arriving, unannounced, and the focus
+    // move itself as nothing new. So N's caret first goes to the start, where emptying leaves it,
+    // with the text before it selected: under a selection the move is told as a selection change.
+    Form1->Edit1->home(true);
     for (TEdit* edit : {Form1->Edit1, Form1->Edit2, Form1->Edit3, Form1->Edit4, Form1->Edit5,
                         Form1->Edit6})
         edit->clear();

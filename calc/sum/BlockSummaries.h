@@ -14,8 +14,7 @@
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"
-#include "calc/sum/ExactPassWays.h"
-#include "calc/sum/PassNumbers.h"
+#include "calc/sum/ExactPasses.h"
 #include "calc/sum/TermBatches.h"
 
 namespace block_summaries {
@@ -53,102 +52,24 @@ inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t 
     return plan;
 }
 
-// Gathered exact passes are taken by the lanes from this many on (fewer: one by one), the lanes
-// taking 16 at the cost of about four passes one by one.
-constexpr int kLanesWorthIt = 4;
-
 // The summaries with the exact steps for every pass: the kernel alone in a small frame, where the
 // x87 integer store and its reload stay cheap (measured: 5 % slower beside the filter's buffers).
 template <int kShift, class X>
-[[gnu::noinline]] void SummariseExactly(const BinadeTerms<X>& terms, int64_t first, int64_t passes,
+[[gnu::noinline]] void SummariseExactly(ExactPasses<X>& exact, int shift, int64_t first, int64_t passes,
                                         int64_t blockPasses, BinadeBlock* out)
 {
-    const WallPassConstants<X> c = terms.scaled;
-    if constexpr (kExactWaysPay<X>) {
-        const ExactPassWays ways = ExactWaysFor(c, terms.doublesNearest);
-        int64_t m[kIntegerPassBatch];
-        for (int64_t done = 0; done < passes; done += blockPasses) {
-            const int64_t len = std::min(blockPasses, passes - done);
-            BlockGrowth<kShift> growth(terms.shift);
-            for (int64_t j = 0; j < len; j += kIntegerPassBatch) {
-                const int64_t part = std::min<int64_t>(kIntegerPassBatch, len - j);
-                GridUnitsRun(c, ways, first + done + j, part, m);
-                growth.AddExactRun(m, part);
-            }
-            *out++ = growth.Summary();
-        }
-        return;
-    }
-    PassNumbers<X> i(first);
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
-        BlockGrowth<kShift> growth(terms.shift);
-        for (int64_t j = 0; j < len; ++j) {
-            growth.AddExact(RoundToInteger(WallTerm(i.Value(), c)));
-            i.Next();
-        }
+        BlockGrowth<kShift> growth(shift);
+        exact.AddRun(first + done, len, growth);
         *out++ = growth.Summary();
     }
 }
 
-// A block's exact passes gathered across its batches and taken together (the lanes take many at
-// once), then applied in order, each after the decided units that came before it: the growth's
-// even sum meets every tie as it would pass by pass. Decided units are added at once where
-// nothing is gathered, else held until the gathered passes are applied; each decided pass marks
-// its sign at once, as AddDecided does.
-template <int kShift, class X>
-class GatheredExact {
-public:
-    GatheredExact(const WallPassConstants<X>& c, const ExactPassWays& ways, bool away) : c_(c), ways_(ways), away_(away) {}
-
-    void Decided(int64_t units, BlockGrowth<kShift>& growth)
-    {
-        if (count_ == 0) {
-            growth.AddDecided(units, away_);
-        } else {
-            growth.AddDecided(0, away_);
-            since_ += units;
-        }
-    }
-
-    void Exact(int64_t pass, BlockGrowth<kShift>& growth)
-    {
-        passes_[count_] = pass;
-        before_[count_] = since_;
-        since_ = 0;
-        if (++count_ == kIntegerPassBatch) Apply(growth);
-    }
-
-    void Apply(BlockGrowth<kShift>& growth)
-    {
-        if (count_ == 0) return;
-        int64_t m[kIntegerPassBatch];
-        if (count_ >= kLanesWorthIt) {
-            GridUnitsAt(c_, ways_, passes_, count_, m);
-        } else {
-            for (int k = 0; k < count_; ++k) m[k] = GridUnitsOne(c_, ways_, passes_[k]);
-        }
-        for (int k = 0; k < count_; ++k) {
-            if (before_[k] != 0) growth.AddDecided(before_[k], away_);
-            growth.AddExact(m[k]);
-        }
-        if (since_ != 0) growth.AddDecided(since_, away_);
-        since_ = 0;
-        count_ = 0;
-    }
-
-private:
-    const WallPassConstants<X>& c_;
-    const ExactPassWays& ways_;
-    bool away_;
-    int count_ = 0;
-    int64_t since_ = 0;
-    int64_t passes_[kIntegerPassBatch];
-    int64_t before_[kIntegerPassBatch];
-};
-
-// The summaries of the passes first .. first + passes - 1; with kChecked, every decision of the
-// filter compared with the pass's exact steps.
+// The summaries of the passes first .. first + passes - 1; with kChecked, the same path with every
+// decision of the filter compared with the pass's exact steps, every m the exact passes' ways give
+// with the type's own steps, and each block's growth with that of every pass's exact steps in
+// order (what the merged decided runs and the gathered passes add, and where).
 // Every loop here counts over a fixed range: the blocks (blockPasses >= 1 passes each, the last
 // shorter), a block's batches of 16 and its passes; none waits or goes back, so each ends.
 template <bool kChecked, int kShift, class X>
@@ -162,13 +83,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
                                 ? terms.plan
                                 : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
-    // The sum's exact passes (by the integer pass where it pays), and the check's.
-    ExactPassWays ways;
-    if constexpr (kExactWaysPay<X>) ways = ExactWaysFor(c, terms.doublesNearest);
-    const auto exactM = [&](int64_t i) {
-        if constexpr (kExactWaysPay<X>) return GridUnitsOne(c, ways, i);
-        return ExactGridUnits(c, i);
-    };
+    ExactPasses<X> exact(c, terms.doublesNearest, kChecked ? &check->mismatches : nullptr);
     // With the check: the model's distance to the literal term against its bound, and a decision
     // against the exact steps.
     const double bound = kChecked ? TermBound(model, last) : 0;
@@ -187,6 +102,19 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         AddTermToSum(X::FromDouble(low) - (literal - X::FromDouble(plan.halfWidth)), deviation);
         check->worstBatchShare = std::fmax(check->worstBatchShare, std::fabs(deviation) / batchBound);
     };
+    // With the check, every pass's exact steps in pass order: the block's growth as pass by pass
+    // (none where a term is beyond the grid: no block holds it).
+    BlockGrowth<kShift> byPass(terms.shift);
+    bool byPassValid = true;
+    const auto exactInOrder = [&](int64_t i) {
+        const int64_t m = ExactGridUnits(c, i);
+        if (m == std::numeric_limits<int64_t>::min()) {
+            byPassValid = false;
+        } else {
+            byPass.AddExact(m);
+        }
+        return m;
+    };
     // A term too large for the integer store (the indefinite) is too large for any block on the
     // grid to fit: whatever the filter decided there, the sum takes the literal steps.
     const auto beyondGrid = [&](int64_t m) {
@@ -195,45 +123,40 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         return true;
     };
     const auto checkDecision = [&](int64_t i, int64_t units) {
-        const int64_t m = ExactGridUnits(c, i);
+        const int64_t m = exactInOrder(i);
         if (beyondGrid(m)) return;
         const ExactUnits exact = ExactNearest(m, terms.shift);
         if (exact.tie || exact.nearest != units) ++check->mismatches;
         checkDeviation(i);
     };
+
+    if (!plan.active) {
+        SummariseExactly<kShift>(exact, terms.shift, first, passes, blockPasses, out);
+        if constexpr (kChecked) check->exact += passes;
+        return;
+    }
+    // The passes the filter leaves gathered, their exact steps taken together where that pays.
+    GatheredPasses<X, kExactPassBatch> gathered(exact, plan.away);
+    const auto exactPass = [&](int64_t i, BlockGrowth<kShift>& growth) {
+        gathered.Exact(i, growth);
+        if constexpr (kChecked) {
+            ++check->exact;
+            exactInOrder(i);
+        }
+    };
     // One pass the batches left: the model's own evaluation, else the exact steps.
     const auto single = [&](int64_t i, BlockGrowth<kShift>& growth) {
         const double y = TermUnits(model, static_cast<double>(i));
         const double nearest = NearestUnits(y);
-        if (Decides(plan.band, y, nearest)) {
-            const int64_t units = static_cast<int64_t>(nearest);
-            growth.AddDecided(units, plan.away);
-            if constexpr (kChecked) {
-                ++check->single;
-                checkDecision(i, units);
-            }
-        } else {
-            growth.AddExact(exactM(i));
-            if constexpr (kChecked) ++check->exact;
+        if (!Decides(plan.band, y, nearest)) {
+            exactPass(i, growth);
+            return;
         }
-    };
-
-    if (!plan.active) {
-        SummariseExactly<kShift>(terms, first, passes, blockPasses, out);
-        if constexpr (kChecked) check->exact += passes;
-        return;
-    }
-    // Where the lanes pay, the exact passes are gathered (not in the checking summaries, which
-    // compare each decision where it is taken).
-    constexpr bool kGathers = !kChecked && kLanePassPays<X>;
-    GatheredExact<kShift, X> gathered(c, ways, plan.away);
-    const auto gatheredSingle = [&](int64_t i, BlockGrowth<kShift>& growth) {
-        const double y = TermUnits(model, static_cast<double>(i));
-        const double nearest = NearestUnits(y);
-        if (Decides(plan.band, y, nearest)) {
-            gathered.Decided(static_cast<int64_t>(nearest), growth);
-        } else {
-            gathered.Exact(i, growth);
+        const int64_t units = static_cast<int64_t>(nearest);
+        gathered.Decided(units, growth);
+        if constexpr (kChecked) {
+            ++check->single;
+            checkDecision(i, units);
         }
     };
     BatchDecisions decisions;
@@ -241,6 +164,10 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     for (int64_t done = 0; done < passes; done += blockPasses) {
         const int64_t len = std::min(blockPasses, passes - done);
         BlockGrowth<kShift> growth(terms.shift);
+        if constexpr (kChecked) {
+            byPass = BlockGrowth<kShift>(terms.shift);
+            byPassValid = true;
+        }
         const int batches = static_cast<int>(len / kTermBatch);
         DecideBatches(model, plan.halfWidth, i, batches, decisions);
         // A run of decided batches taken as one decided step (their units summed where nothing
@@ -249,23 +176,15 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         bool inRun = false;
         const auto endRun = [&] {
             if (!inRun) return;
-            if constexpr (kGathers) {
-                gathered.Decided(decidedRun, growth);
-            } else {
-                growth.AddDecided(decidedRun, plan.away);
-            }
+            gathered.Decided(decidedRun, growth);
             decidedRun = 0;
             inRun = false;
         };
         for (int b = 0; b < batches; ++b) {
             const int64_t from = i + int64_t{kTermBatch} * b;
             if (decisions.decided[b]) {
-                if constexpr (!kChecked) {
-                    decidedRun += decisions.units[b];
-                    inRun = true;
-                    continue;
-                }
-                growth.AddDecided(decisions.units[b], plan.away);
+                decidedRun += decisions.units[b];
+                inRun = true;
                 if constexpr (kChecked) {
                     // The batch gives only its sum: no pass of it may be an exact tie, each
                     // pass's batch value stays within the batch's bound, and the sum is the
@@ -275,7 +194,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                     int64_t sum = 0;
                     bool comparable = true;
                     for (int k = 0; k < kTermBatch; ++k) {
-                        const int64_t m = ExactGridUnits(c, from + k);
+                        const int64_t m = exactInOrder(from + k);
                         if (beyondGrid(m)) {
                             comparable = false;
                             continue;
@@ -293,22 +212,10 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
             endRun();
             // Pass by pass, in order for the parity of the ties: what the batch decides, then
             // the model's own evaluation where its band is much narrower, then the exact steps.
-            if constexpr (kGathers) {
-                for (int k = 0; k < kTermBatch; ++k) {
-                    if (decisions.PassDecided(b, k)) {
-                        gathered.Decided(decisions.PassUnits(b, k), growth);
-                    } else if (plan.singles) {
-                        gatheredSingle(from + k, growth);
-                    } else {
-                        gathered.Exact(from + k, growth);
-                    }
-                }
-                continue;
-            }
             for (int k = 0; k < kTermBatch; ++k) {
                 if (decisions.PassDecided(b, k)) {
                     const int64_t passUnits = decisions.PassUnits(b, k);
-                    growth.AddDecided(passUnits, plan.away);
+                    gathered.Decided(passUnits, growth);
                     if constexpr (kChecked) {
                         ++check->batched;
                         checkDecision(from + k, passUnits);
@@ -317,20 +224,22 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                 } else if (plan.singles) {
                     single(from + k, growth);
                 } else {
-                    growth.AddExact(exactM(from + k));
-                    if constexpr (kChecked) ++check->exact;
+                    exactPass(from + k, growth);
                 }
             }
         }
         endRun();
-        if constexpr (kGathers) {
-            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) gatheredSingle(i + j, growth);
-            gathered.Apply(growth);
-        } else {
-            for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
-        }
+        for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
+        gathered.Apply(growth);
         i += len;
-        *out++ = growth.Summary();
+        *out = growth.Summary();
+        if constexpr (kChecked) {
+            const BinadeBlock inOrder = byPass.Summary();
+            if (byPassValid && (out->growth[0] != inOrder.growth[0] || out->growth[1] != inOrder.growth[1])) {
+                ++check->mismatches;
+            }
+        }
+        ++out;
     }
 }
 

@@ -21,6 +21,9 @@
 inline constexpr int kExtendedBias = 16383;
 inline constexpr uint16_t kExtendedSpecialExponent = 0x7FFF;  // infinities and not-a-numbers
 inline constexpr uint64_t kExtendedIntegerBit = uint64_t{1} << 63;
+// The significand's bits below a double's 53: a double's significand, exactly, where they are clear.
+inline constexpr int kExtendedBeyondDouble = 11;
+inline constexpr uint64_t kExtendedBeyondDoubleBits = (uint64_t{1} << kExtendedBeyondDouble) - 1;
 
 // The fields of ±2^e, e in the normal range -16382 .. 16383.
 constexpr ExtendedBits ExtendedPowerOfTwoBits(int e, bool negative = false)
@@ -39,8 +42,12 @@ X ExtendedPowerOfTwo(int e, bool negative = false)
 // ---- The double format
 
 inline constexpr int kDoubleBias = 1023;
-inline constexpr uint64_t kDoubleHiddenBit = uint64_t{1} << 52;
+inline constexpr int kDoubleFractionWidth = 52;
+inline constexpr uint64_t kDoubleHiddenBit = uint64_t{1} << kDoubleFractionWidth;
 inline constexpr uint64_t kDoubleFraction = kDoubleHiddenBit - 1;
+inline constexpr int kDoubleSpecialExponent = 0x7FF;  // infinities and not-a-numbers
+// The exponent field in place: a normal double's bits and these are those of its binade's 2^E.
+inline constexpr uint64_t kDoubleExponentBits = static_cast<uint64_t>(kDoubleSpecialExponent) << kDoubleFractionWidth;
 
 struct DoubleFields {
     bool negative = false;

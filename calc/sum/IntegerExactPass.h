@@ -10,12 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "calc/extended/ExtendedBits.h"
 #include "calc/extended/Int128.h"
-#include "calc/extended/SoftExtended.h"
-#include "calc/extended/X87Instructions.h"
 #include "calc/sum/BinadeBlocks.h"
 
 namespace integer_pass {
@@ -235,17 +232,6 @@ IntegerPassConstants IntegerConstantsFor(const WallPassConstants<X>& scaled)
 int IntegerGridUnitsRun(const IntegerPassConstants& c, int64_t first, int count, int64_t* m, int* left);
 // The same for the passes passes[0 .. count - 1].
 int IntegerGridUnitsAt(const IntegerPassConstants& c, const int64_t* passes, int count, int64_t* m, int* left);
-
-// Whether the scheme takes its exact passes by the integer pass for the extended type X: not for
-// the x87 register, whose own steps cost a fifth of the integer pass's (bench: 3.3-4.4 ns a pass
-// against 15-25 ns), but for the software type (25-35 ns).
-template <class X>
-constexpr bool kIntegerPassPays = true;
-#if CYLMASS_EXTENDED_IS_X87
-template <>
-constexpr bool kIntegerPassPays<X87Register> = false;
-#endif
-
 
 // The longest stretch the batch entries above are given at once by their callers.
 constexpr int kIntegerPassBatch = 256;

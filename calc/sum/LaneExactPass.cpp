@@ -7,6 +7,7 @@
 #include "calc/sum/FloatFields.h"
 #include "calc/sum/InstructionSets.h"
 #include "calc/sum/LaneExactPassVersions.h"
+#include "calc/sum/LaneKernel.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ bool NormalExponent(const ExtendedBits& bits, int& exponent)
 // A double's significand, exactly (its last 11 bits clear), as a double in [1, 2) with its sign.
 bool DoubleSignificand(const ExtendedBits& bits, double& value)
 {
-    if ((bits.significand & 0x7FF) != 0) return false;
-    value = std::ldexp(static_cast<double>(bits.significand >> 11), -52);
+    if ((bits.significand & kExtendedBeyondDoubleBits) != 0) return false;
+    value = std::ldexp(static_cast<double>(bits.significand >> kExtendedBeyondDouble), -kDoubleFractionWidth);
     if (bits.negative) value = -value;
     return true;
 }
@@ -65,32 +66,24 @@ int AllLeft(int count, int* left)
 
 namespace {
 
-// The five steps' high parts at pass i, as the lanes compute them.
-struct HighParts {
-    double v[5];
-};
-
-HighParts HighPartsAt(const LanePassConstants& c, double i)
+// The five steps' high parts at pass i, by the kernel's own steps in one lane.
+lane_pass::HighParts<lane_pass::ScalarLane> HighPartsAt(const LanePassConstants& c, double i)
 {
-    const double d = std::sqrt(i);
-    const double a = d * c.radius;
-    const double b = a + c.thickness;
-    return {{d, a, b, b * b, a * a}};
+    return lane_pass::HighPartsOf<lane_pass::ScalarLane>(c, i);
 }
 
-// The binade 2^E both values lie in, each 512 last places or more from its edges, of one sign:
-// false where they do not.
+// The binade 2^E both values lie in, each kLaneEdge last places or more from its edges, of one
+// sign: false where they do not (as the lanes' own test, EdgeDistance).
 bool OneBinade(double x, double y, int& e)
 {
-    const uint64_t bx = std::bit_cast<uint64_t>(x);
-    const uint64_t by = std::bit_cast<uint64_t>(y);
-    const auto inside = [](uint64_t bits) {
-        const uint64_t f = bits & kDoubleFraction;
-        const uint64_t field = (bits >> 52) & 0x7FF;
-        return f >= kLaneEdge && f <= kDoubleFraction - kLaneEdge && field != 0 && field != 0x7FF;
+    const DoubleFields fx = FieldsOf(x);
+    const DoubleFields fy = FieldsOf(y);
+    const auto inside = [](const DoubleFields& f) {
+        return f.fraction >= kLaneEdge && f.fraction <= kDoubleFraction - kLaneEdge && f.exponent != 0 &&
+               f.exponent != kDoubleSpecialExponent;
     };
-    if ((bx >> 52) != (by >> 52) || !inside(bx) || !inside(by)) return false;
-    e = static_cast<int>((bx >> 52) & 0x7FF) - 1023;
+    if (fx.negative != fy.negative || fx.exponent != fy.exponent || !inside(fx) || !inside(fy)) return false;
+    e = fx.exponent - kDoubleBias;
     return true;
 }
 
@@ -98,10 +91,15 @@ bool OneBinade(double x, double y, int& e)
 
 bool LaneStepBinades(const LanePassConstants& c, double first, double last, int exponents[5])
 {
-    const HighParts lo = HighPartsAt(c, first);
-    const HighParts hi = HighPartsAt(c, last);
+    // The known shapes take b by Fast2Sum and the squares' difference as exact: for |t| <= |R|/4
+    // only (LaneKernel.h, LaneShape::Consistent).
+    if (!LaneSterbenz(c)) return false;
+    const auto lo = HighPartsAt(c, first);
+    const auto hi = HighPartsAt(c, last);
+    const double los[5] = {lo.d, lo.a, lo.b, lo.outer, lo.inner};
+    const double his[5] = {hi.d, hi.a, hi.b, hi.outer, hi.inner};
     for (int j = 0; j < 5; ++j) {
-        if (!OneBinade(lo.v[j], hi.v[j], exponents[j])) return false;
+        if (!OneBinade(los[j], his[j], exponents[j])) return false;
     }
     return true;
 }
@@ -120,8 +118,8 @@ bool LaneDiffEnvelope(const LanePassConstants& c, const int exponents[5], double
     const double noise = (unit(exponents[3]) + unit(exponents[4])) / 2;
     const double t = std::fabs(c.thickness);
     if (!(t > uB)) return false;
-    const double aLow = std::fabs(HighPartsAt(c, first).v[1]) - 0x1p12 * uA;
-    const double aHigh = std::fabs(HighPartsAt(c, last).v[1]) + 0x1p12 * uA;
+    const double aLow = std::fabs(HighPartsAt(c, first).a) - 0x1p12 * uA;
+    const double aHigh = std::fabs(HighPartsAt(c, last).a) + 0x1p12 * uA;
     const double low = (t - uB / 2) * (2 * aLow - t - uB / 2);
     if (!(low > 2 * noise)) return false;
     bounds.low = low - noise;
@@ -160,32 +158,31 @@ LanePassConstants MakeLanePassConstants(const ExtendedBits& radius, const Extend
     c.radius = std::ldexp(r, er - top);
     c.thickness = std::ldexp(t, et - top);
     const double sign = k.negative ? -1 : 1;
-    c.kHigh = sign * std::ldexp(static_cast<double>(k.significand >> 11), -52);
-    c.kLow = sign * std::ldexp(static_cast<double>(k.significand & 0x7FF), -63);
+    c.kHigh = sign * std::ldexp(static_cast<double>(k.significand >> kExtendedBeyondDouble), -kDoubleFractionWidth);
+    c.kLow = sign * std::ldexp(static_cast<double>(k.significand & kExtendedBeyondDoubleBits), -63);
     c.kScale = std::ldexp(1.0, std::clamp(ek + 2 * top, -kMaxScaleExponent, kMaxScaleExponent));
     // s R is exact where s's low part (at most 11 bits) times R fits a double with the product's
     // error: R's significant bits at most 41.
-    c.shortRadius = std::countr_zero(std::bit_cast<uint64_t>(c.radius) | (uint64_t{1} << 52)) >= 12;
+    c.shortRadius = std::countr_zero(SignificandOf(c.radius)) >= 12;
     // |t| <= |R|/4 <= |a| for every pass: b within a factor 5/4 of a, b^2 within 25/16 of a^2.
-    c.sterbenz = std::fabs(c.thickness) * 4 <= std::fabs(c.radius);
-    c.thicknessLowBit = std::countr_zero(std::bit_cast<uint64_t>(c.thickness) | (uint64_t{1} << 52)) +
-                        std::ilogb(c.thickness) - 52;
+    c.sterbenz = LaneSterbenz(c);
+    c.thicknessLowBit = std::countr_zero(SignificandOf(c.thickness)) + std::ilogb(c.thickness) - kDoubleFractionWidth;
     c.usable = true;
     return c;
 }
 
 bool LanePassAvailable() { return TheVersion().run != nullptr; }
 
-int LaneGridUnitsRun(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
+int LaneGridUnitsRun(LanePass& lanes, int64_t first, int count, int64_t* m, int* left)
 {
     const LaneVersion& v = TheVersion();
-    if (!c.usable || v.run == nullptr) return AllLeft(count, left);
-    return v.run(c, first, count, m, left);
+    if (!lanes.constants_.usable || v.run == nullptr) return AllLeft(count, left);
+    return v.run(lanes.constants_, lanes.known_, first, count, m, left);
 }
 
-int LaneGridUnitsAt(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
+int LaneGridUnitsAt(LanePass& lanes, const int64_t* passes, int count, int64_t* m, int* left)
 {
     const LaneVersion& v = TheVersion();
-    if (!c.usable || v.at == nullptr) return AllLeft(count, left);
-    return v.at(c, passes, count, m, left);
+    if (!lanes.constants_.usable || v.at == nullptr) return AllLeft(count, left);
+    return v.at(lanes.constants_, lanes.known_, passes, count, m, left);
 }

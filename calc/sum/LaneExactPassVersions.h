@@ -10,8 +10,10 @@
 // A version's two entries: the kernel (LaneKernel.h) instantiated over the version's lane type,
 // in the version's own file.
 struct LaneVersion {
-    int (*run)(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left) = nullptr;
-    int (*at)(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left) = nullptr;
+    int (*run)(const LanePassConstants& c, LaneKnownStretch& known, int64_t first, int count, int64_t* m,
+               int* left) = nullptr;
+    int (*at)(const LanePassConstants& c, LaneKnownStretch& known, const int64_t* passes, int count, int64_t* m,
+              int* left) = nullptr;
 };
 
 #if CYLMASS_HAVE_VECTOR_VERSIONS

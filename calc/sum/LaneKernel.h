@@ -1,8 +1,10 @@
 #pragma once
 // The lanes' exact pass, written once over a lane type L (LaneExactPass.h; LANEPASS.md derives
-// each step). Included only by the files that instantiate it, after <cstdint> and
-// LaneExactPass.h: an x86 one inside a target region, where every function defined here is
-// compiled for that instruction set.
+// each step, and each bound below names its section, §). Included only by the files that
+// instantiate it, after <algorithm>, <cstdint> and LaneExactPass.h (which brings FloatFields.h):
+// an x86 one inside a target region, where every function defined here is compiled for that
+// instruction set, and LaneExactPass.cpp, whose batch finder takes a batch's ends by the steps'
+// own one-lane instance (ScalarLane).
 //
 // L gives D (kWidth doubles, also used as lane masks: all bits set or none) and Set, Bits (a bit
 // pattern in every lane), Add, Sub, Mul, Div, Sqrt, Fma (a*b + c), Fms (a*b - c), Fnma (c - a*b),
@@ -10,6 +12,11 @@
 // (64-bit integers on the bits), IntGreater (signed 64-bit), Less, NotLess, Equal (masks), Select (mask ? a : b),
 // LoadPasses (64-bit integers 0 .. 2^52 - 1 as doubles), Iota (lane j: j), StoreBits, Mask (lane j's
 // mask in bit j).
+//
+// Notation as LANEPASS.md's: u_x the 64-bit unit of a step's high part's binade 2^E, 2^(E - 63);
+// a step's pair (Vh, Vl) within ε of its exact result; k u its low part rounded to u.
+
+#include <cassert>
 
 // Every step inlined into the kernel where the build optimises; unoptimised (the debug and
 // sanitised builds) each keeps a frame of its own, which keeps the kernel's frame small enough for
@@ -22,25 +29,68 @@
 
 namespace lane_pass {
 
-constexpr uint64_t kExponentBits = 0x7FF0000000000000;
-constexpr uint64_t kFractionBits = 0x000FFFFFFFFFFFFF;
-constexpr double kShift = 0x1.8p52;  // (y + kShift) - kShift rounds |y| < 2^51 to an integer, ties to even
-constexpr uint64_t kShiftBits = 0x4338000000000000;
-// From the bits of a binade 2^E to those of 1.5 2^(E - 11) = 1.5 2^52 u: (v + that) - that rounds
-// |v| < 2^51 u to a multiple of u, ties to even (LANEPASS.md 2).
-constexpr uint64_t kToUnitShift = (uint64_t{1} << 51) - (uint64_t{11} << 52);
+// A binade's 2^E (its exponent field alone) plus these bits is 1.5 2^(E - 11) = 1.5 2^52 u, the
+// shift of its unit u (§2).
+constexpr uint64_t kToUnitShift = std::bit_cast<uint64_t>(1.5 * DoublePowerOfTwo(-11)) - std::bit_cast<uint64_t>(1.0);
+// These bits less a binade's 2^E are 2^(63 - E) = 1 / u: the exponent fields of 2^63 and of 1
+// add, E's is taken away.
+constexpr uint64_t kInverseBits = std::bit_cast<uint64_t>(DoublePowerOfTwo(63)) + std::bit_cast<uint64_t>(1.0);
 // A rounded step is taken only where its offset lies this far inside a rounding interval: every
-// step's error is below 2^-32 of the 64-bit unit (LANEPASS.md 3).
+// inexact step's ε is below 2^-32 u (§2, the bounds of §3).
 constexpr double kLimit = 0.5 - 0x1p-30;
-// b's offset at most this many units (larger only where a + t cancels).
+// b's rest at most this many of bs's units; more only where a + t cancels (§3.3).
 constexpr double kMaxSumOffset = 0x1p14;
-// The lanes' integer store: terms of 2^23 .. 2^63 - 2^14 in magnitude (below, a term's rest on
-// the grid could need more than a double; above, its nearest integer could reach 2^63), and the
-// indefinite from 2^63.
+// The lanes' integer store (§3.7): A of 2^23 .. 2^63 - 2^14 in magnitude (below, z = r + B could
+// need more than a double; above, m could reach 2^63; the edge test leaves A within 2^19 of 2^63
+// already), and the indefinite from 2^63.
 constexpr double kLeastStored = 0x1p23;
 constexpr double kBeyondStored = 0x1p63 - 0x1p14;
 constexpr double kIndefinite = 0x1p63;
+constexpr uint64_t kIndefiniteBits = uint64_t{1} << 63;  // -2^63, the 64-bit integer store's indefinite
 constexpr double kHighShift = 0x1.8p64;  // (y + kHighShift) - kHighShift: y to a multiple of 2^12, |y| < 2^63
+
+// The kernel's one lane: the steps as plain double operations, std::fma one instruction where the
+// processor has it. The batch finder takes a batch's ends by it (LaneExactPass.cpp), so that they
+// are the lanes' own values; the one-lane version runs the whole kernel on it.
+namespace {
+
+struct ScalarLane {
+    using D = double;
+    static constexpr int kWidth = 1;
+
+    static uint64_t U(D a) { return std::bit_cast<uint64_t>(a); }
+    static D F(uint64_t a) { return std::bit_cast<double>(a); }
+    static D FromBool(bool m) { return F(m ? ~uint64_t{0} : 0); }
+
+    static D Set(double x) { return x; }
+    static D Bits(uint64_t bits) { return F(bits); }
+    static D Add(D a, D b) { return a + b; }
+    static D Sub(D a, D b) { return a - b; }
+    static D Mul(D a, D b) { return a * b; }
+    static D Div(D a, D b) { return a / b; }
+    static D Sqrt(D a) { return std::sqrt(a); }
+    static D Fma(D a, D b, D c) { return std::fma(a, b, c); }
+    static D Fms(D a, D b, D c) { return std::fma(a, b, -c); }
+    static D Fnma(D a, D b, D c) { return std::fma(-a, b, c); }
+    static D And(D a, D b) { return F(U(a) & U(b)); }
+    static D Or(D a, D b) { return F(U(a) | U(b)); }
+    static D Abs(D a) { return std::fabs(a); }
+    static D Max(D a, D b) { return a > b ? a : b; }  // b where either is not a number
+    static D IntAdd(D a, D b) { return F(U(a) + U(b)); }
+    static D ShiftLeft12(D a) { return F(U(a) << 12); }
+    static D IntSub(D a, D b) { return F(U(a) - U(b)); }
+    static D IntGreater(D a, D b) { return FromBool(static_cast<int64_t>(U(a)) > static_cast<int64_t>(U(b))); }
+    static D Less(D a, D b) { return FromBool(a < b); }
+    static D NotLess(D a, D b) { return FromBool(!(a < b)); }
+    static D Equal(D a, D b) { return FromBool(a == b); }
+    static D Select(D mask, D a, D b) { return U(mask) != 0 ? a : b; }
+    static D LoadPasses(const int64_t* passes) { return static_cast<double>(passes[0]); }
+    static D Iota() { return 0; }
+    static void StoreBits(int64_t* out, D bits) { out[0] = static_cast<int64_t>(U(bits)); }
+    static unsigned Mask(D mask) { return U(mask) != 0 ? 1u : 0u; }
+};
+
+}  // namespace
 
 // What the steps found against taking the lanes: the largest offset of an inexact step from the
 // integers (must stay below kLimit), the largest distance of a step's high part into its binade
@@ -52,53 +102,61 @@ struct Findings {
     typename L::D out;
 };
 
-// v's fraction field less kLaneEdge, modulo 2^52: at most kFractionBits - 2 kLaneEdge where the
+// v's fraction field less kLaneEdge, modulo 2^52: at most kDoubleFraction - 2 kLaneEdge where the
 // field lies kLaneEdge or more from both ends of the binade (zeros are not). Its bits read as a
 // double (exponent field 0) order as the integers do, so the largest is kept by a double maximum.
 template <class L>
 CYLMASS_LANE_INLINE typename L::D EdgeDistance(typename L::D v)
 {
-    return L::And(L::IntSub(v, L::Bits(kLaneEdge)), L::Bits(kFractionBits));
+    return L::And(L::IntSub(v, L::Bits(kLaneEdge)), L::Bits(kDoubleFraction));
 }
-constexpr uint64_t kEdgeLimitBits = kFractionBits - 2 * kLaneEdge + 1;  // and beyond: near an edge
+constexpr uint64_t kEdgeLimitBits = kDoubleFraction - 2 * kLaneEdge + 1;  // and beyond: near an edge
 
-// vl rounded to a multiple k u of the unit u, ties to even (k even where k u is: the shift is an
-// even multiple of u), by the shift 1.5 2^52 u of that unit; two operations on the chain.
+// vl rounded to a multiple k u of the unit u, ties to even, by the shift σ = 1.5 2^52 u of that
+// unit: for |vl| < 2^51 u, fl(vl + σ) = σ + k u (σ's binade has last place u, σ/u even, so the
+// tie goes to the even k) and the subtraction is exact (§2). Two operations on the chain.
 template <class L>
 CYLMASS_LANE_INLINE typename L::D ToUnit(typename L::D vl, typename L::D unitShift)
 {
     return L::Sub(L::Add(vl, unitShift), unitShift);
 }
 
-// The distance of vl / u from the multiple `low` rounded to: vl - low is exact (the two within half
-// a unit of each other), the product by 1 / u too.
+// |vl / u - k|, the offset of vl from the multiple `low` = k u it was rounded to: vl - low is
+// exact (Sterbenz: the two within u/2 of each other), the product by the power of two 1/u too (§2).
 template <class L>
 CYLMASS_LANE_INLINE typename L::D Offset(typename L::D vl, typename L::D low, typename L::D inverse)
 {
     return L::Abs(L::Mul(L::Sub(vl, low), inverse));
 }
 
-// The value vh + vl (vh's grid point, vl the rest, within the step's bound of the exact result)
-// rounded to 64 bits: vh stays the high part, the returned low part is k * u with u = 2^(E - 63)
-// the 64-bit unit of vh's binade 2^E and k the nearest integer to vl / u, ties to even. vh's
-// binade edges are recorded in `found`.
+// The unit's shift for vh's binade 2^E, from its exponent field by one integer addition (§2).
 template <class L>
-CYLMASS_LANE_INLINE typename L::D RoundCore(typename L::D vh, typename L::D vl, Findings<L>& found)
+CYLMASS_LANE_INLINE typename L::D UnitShift(typename L::D vh)
 {
-    using D = typename L::D;
-    const D binade = L::And(vh, L::Bits(kExponentBits));  // 2^E
-    found.edge = L::Max(found.edge, EdgeDistance<L>(vh));
-    return ToUnit<L>(vl, L::IntAdd(binade, L::Bits(kToUnitShift)));
+    return L::IntAdd(L::And(vh, L::Bits(kDoubleExponentBits)), L::Bits(kToUnitShift));
 }
 
-// 1 / u for v's binade 2^E: 2^(63 - E).
+// 1 / u for v's binade 2^E: 2^(63 - E), a normal double for every step's binade (§4).
 template <class L>
 CYLMASS_LANE_INLINE typename L::D Inverse(typename L::D v)
 {
-    return L::IntSub(L::Bits(uint64_t{2109} << 52), L::And(v, L::Bits(kExponentBits)));
+    return L::IntSub(L::Bits(kInverseBits), L::And(v, L::Bits(kDoubleExponentBits)));
 }
 
-// A rounded step: its offset counted against kLimit.
+// The value vh + vl (vh's grid point, vl the rest, within the step's ε of the exact result X)
+// rounded to 64 bits: vh stays the high part, the returned low part is k u, k the nearest integer
+// to vl / u, ties to even (vh is a multiple of 2^11 u: the 64-bit value has k's parity, §2). Where
+// vh lies kLaneEdge last places or more inside its binade, X and vh + k u do too (every step's
+// |vl| + ε < 2^19 u, §3), so X's grid is u's: the edge is recorded in `found`.
+template <class L>
+CYLMASS_LANE_INLINE typename L::D RoundCore(typename L::D vh, typename L::D vl, Findings<L>& found)
+{
+    found.edge = L::Max(found.edge, EdgeDistance<L>(vh));
+    return ToUnit<L>(vl, UnitShift<L>(vh));
+}
+
+// An inexact step (ε < 2^-32 u): taken where its offset is below kLimit = 1/2 - 2^-30, so that
+// all of [vl/u - ε/u, vl/u + ε/u] rounds to k (§2).
 template <class L>
 CYLMASS_LANE_INLINE typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
 {
@@ -107,45 +165,48 @@ CYLMASS_LANE_INLINE typename L::D Round(typename L::D vh, typename L::D vl, Find
     return low;
 }
 
-// A step whose vh + vl is its exact result: an exact tie is rounded to even like any other offset.
-// Where vl is zero the result is vh itself, a double, whatever its place in its binade (the
-// differences of noise-dominated squares are often a power of two): no edge to look at.
+// A step whose vh + vl is its exact result (ε = 0): k is the result, an exact tie rounded to even
+// like any other offset (§2). Where vl is zero the result is vh itself, a double, whatever its
+// place in its binade (the differences of noise-dominated squares are often a power of two): no
+// edge to look at.
 template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundExact(typename L::D vh, typename L::D vl, Findings<L>& found)
 {
-    using D = typename L::D;
-    const D binade = L::And(vh, L::Bits(kExponentBits));
     found.edge = L::Max(found.edge, L::Select(L::Equal(vl, L::Set(0)), L::Set(0), EdgeDistance<L>(vh)));
-    return ToUnit<L>(vl, L::IntAdd(binade, L::Bits(kToUnitShift)));
+    return ToUnit<L>(vl, UnitShift<L>(vh));
 }
 
-// A step exact in the lanes `exact` (vh + vl is its result): there an exact tie is rounded to
-// even like any other offset, elsewhere the offset is counted.
+// A step exact in the lanes `exact` (vh + vl is its result, as RoundExact), inexact elsewhere
+// (its offset counted, as Round).
 template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundExactWhere(typename L::D vh, typename L::D vl, Findings<L>& found,
-                                                            typename L::D exact)
+                                                  typename L::D exact)
 {
     using D = typename L::D;
     const D zero = L::Set(0);
-    const D binade = L::And(vh, L::Bits(kExponentBits));
-    const D low = ToUnit<L>(vl, L::IntAdd(binade, L::Bits(kToUnitShift)));
+    const D low = ToUnit<L>(vl, UnitShift<L>(vh));
     found.worst = L::Max(found.worst, L::Select(exact, zero, Offset<L>(vl, low, Inverse<L>(vh))));
-    // An exact vh alone is the result itself, as in RoundExact.
     found.edge = L::Max(found.edge, L::Select(L::And(exact, L::Equal(vl, zero)), zero, EdgeDistance<L>(vh)));
     return low;
 }
 
-// A batch's steps whose binade is the same in every lane (KnownBinades): 1 / u and the shift
+// A batch's steps whose binade is the same in every lane (KnownBinades, §5): 1 / u and the shift
 // 1.5 2^52 u of it.
 template <class L>
 struct KnownBinade {
     typename L::D inverse, unitShift;
 };
 
-// Round with vh's binade known: no edge to look at (the batch's ends were).
+// Those of the binade 2^e (e within +-400 here, §4: both normal doubles).
 template <class L>
-CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade,
-                                                       Findings<L>& found)
+KnownBinade<L> KnownBinadeOf(int e)
+{
+    return {L::Set(DoublePowerOfTwo(63 - e)), L::Set(1.5 * DoublePowerOfTwo(e - 11))};
+}
+
+// Round with vh's binade known: no edge to look at (the batch's ends were, §5).
+template <class L>
+CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade, Findings<L>& found)
 {
     const typename L::D low = ToUnit<L>(vl, binade.unitShift);
     found.worst = L::Max(found.worst, Offset<L>(vl, low, binade.inverse));
@@ -155,13 +216,14 @@ CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade
 // The same for a step exact in the lanes `exact` (all lanes where the mask is all set).
 template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnownExactWhere(typename L::D vl, const KnownBinade<L>& binade,
-                                                                 Findings<L>& found, typename L::D exact)
+                                                       Findings<L>& found, typename L::D exact)
 {
     const typename L::D low = ToUnit<L>(vl, binade.unitShift);
     found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), Offset<L>(vl, low, binade.inverse)));
     return low;
 }
 
+// And for a step exact in every lane: nothing to count.
 template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnownExact(typename L::D vl, const KnownBinade<L>& binade)
 {
@@ -172,7 +234,7 @@ CYLMASS_LANE_INLINE typename L::D RoundKnownExact(typename L::D vl, const KnownB
 // of a batch of ascending passes: each high part is a monotone function of the pass number (a
 // correctly rounded root, products by a constant, a sum with a constant, squares of values of one
 // sign), so where both ends of the batch lie in one binade, far from its edges, so does every
-// pass between them (LANEPASS.md 5). bExact: b's low parts' sum exact in every lane.
+// pass between them (§5). bExact: b's low parts' sum exact in every lane (§3.3).
 template <class L>
 struct KnownBinades {
     KnownBinade<L> root, a, b, outer, inner;
@@ -183,40 +245,95 @@ struct KnownBinades {
     typename L::D kHigh, kLow;
 };
 
+// The first five steps' high parts, one double operation each: the lanes take them on their
+// chains, the batch finder takes a batch's ends by them in one lane (HighPartsOf over ScalarLane,
+// §5), so that the two are the same operations.
+template <class L>
+struct HighStep {
+    using D = typename L::D;
+    static D Root(D x) { return L::Sqrt(x); }                  // d = fl(sqrt(i)), correctly rounded
+    static D A(D d, D radius) { return L::Mul(d, radius); }    // p_a = fl(d R)
+    static D B(D a, D thickness) { return L::Add(a, thickness); }  // bs = fl(p_a + t)
+    static D Square(D v) { return L::Mul(v, v); }              // p_o = fl(bs^2), p_i = fl(p_a^2)
+};
+
+template <class L>
+struct HighParts {
+    typename L::D d, a, b, outer, inner;
+};
+
+template <class L>
+HighParts<L> HighPartsOf(const LanePassConstants& c, typename L::D x)
+{
+    using S = HighStep<L>;
+    HighParts<L> h;
+    h.d = S::Root(x);
+    h.a = S::A(h.d, L::Set(c.radius));
+    h.b = S::B(h.a, L::Set(c.thickness));
+    h.outer = S::Square(h.b);
+    h.inner = S::Square(h.a);
+    return h;
+}
+
+// The error of s = fl(a + b): s + e = a + b exactly (TwoSum).
+template <class L>
+CYLMASS_LANE_INLINE typename L::D TwoSumError(typename L::D a, typename L::D b, typename L::D s)
+{
+    const typename L::D bb = L::Sub(s, a);
+    return L::Add(L::Sub(a, L::Sub(s, bb)), L::Sub(b, bb));
+}
+
 // Error-free sum: s + e = a + b exactly.
 template <class L>
 CYLMASS_LANE_INLINE void TwoSum(typename L::D a, typename L::D b, typename L::D& s, typename L::D& e)
 {
     s = L::Add(a, b);
-    const typename L::D bb = L::Sub(s, a);
-    e = L::Add(L::Sub(a, L::Sub(s, bb)), L::Sub(b, bb));
+    e = TwoSumError<L>(a, b, s);
 }
 
 // Error-free difference: s + e = a - b exactly.
 template <class L>
-CYLMASS_LANE_INLINE void TwoDifference(typename L::D a, typename L::D b, typename L::D& s,
-                                                 typename L::D& e)
+CYLMASS_LANE_INLINE void TwoDifference(typename L::D a, typename L::D b, typename L::D& s, typename L::D& e)
 {
     s = L::Sub(a, b);
     const typename L::D bb = L::Sub(s, a);
     e = L::Sub(L::Sub(a, L::Sub(s, bb)), L::Add(b, bb));
 }
 
-// What the kernel knows of a batch, each a version of it: |t| <= |R|/4 (sterbenz), R of at most
-// 41 significant bits (shortRadius), the first five steps' binades the same in every lane (known),
-// and with them b's low parts' sum exact in every lane (bExact) and the term's binade the same in
-// every lane, inside the integer store's range (knownTerm).
+// What the kernel knows of a batch, each a version of it: |t| <= |R|/4 (sterbenz, LaneSterbenz),
+// R of at most 41 significant bits (shortRadius), the first five steps' binades the same in every
+// lane (known), and with them b's low parts' sum exact in every lane (bExact) and the term's binade
+// the same in every lane, inside the integer store's range (knownTerm).
 struct LaneShape {
     bool sterbenz = false;
     bool shortRadius = false;
     bool known = false;
     bool bExact = false;
     bool knownTerm = false;
+
+    // What each shape takes from another: the known shapes look at neither b's cancellation nor
+    // the squares' distance (both hold for |t| <= |R|/4 alone, §3.3, §3.5), and form no rest of
+    // b's to look at; b's exact sum and the term's binade are found with the steps' binades.
+    constexpr bool Consistent() const { return (!known || sterbenz) && (!bExact || known) && (!knownTerm || known); }
 };
 
+// The kernel's shapes, each with a version for a short R (WithShortRadius).
+constexpr LaneShape kGeneralShape{};
+constexpr LaneShape kSterbenzShape{.sterbenz = true};
+constexpr LaneShape kKnownShape{.sterbenz = true, .known = true};
+constexpr LaneShape kKnownExactBShape{.sterbenz = true, .known = true, .bExact = true};
+constexpr LaneShape kKnownTermShape{.sterbenz = true, .known = true, .bExact = true, .knownTerm = true};
+
+constexpr LaneShape WithShortRadius(LaneShape shape)
+{
+    shape.shortRadius = true;
+    return shape;
+}
+
 // The integer store of A + B, A of binade 2^23 .. 2^62 and B below 2^13.3 of its 64-bit units
-// (LANEPASS.md 3.7): A = H + r with H = A rounded to a multiple of 2^12 (even) and r exact, z = r + B
-// exact, m = H + RNE(z), as 64-bit integers.
+// (§3.7): A = H + r with H = A rounded to a multiple of 2^12 (even) and r exact (|r| <= 2^11, on
+// A's grid), z = r + B exact (a multiple of 2^(E - 63) below 2^13.3), m = H + RNE(z) (the ties of
+// A + B to even), as 64-bit integers.
 template <class L>
 CYLMASS_LANE_INLINE typename L::D StoreInteger(typename L::D a, typename L::D b)
 {
@@ -224,37 +341,42 @@ CYLMASS_LANE_INLINE typename L::D StoreInteger(typename L::D a, typename L::D b)
     const D highShift = L::Set(kHighShift);
     const D high = L::Sub(L::Add(a, highShift), highShift);
     const D z = L::Add(L::Sub(a, high), b);
-    const D shift = L::Set(kShift);
-    const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kShiftBits));
-    const D highBits = L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kShiftBits)));
+    const D shift = L::Set(kRoundingShift);
+    const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kRoundingShiftBits));
+    const D highBits =
+        L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kRoundingShiftBits)));
     return L::IntAdd(highBits, lowBits);
 }
 
 // The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
-// returned mask marks the lanes left.
+// returned mask marks the lanes left. Each step's pair and its ε are as §3 bounds them.
 template <class L, LaneShape kShape>
-CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownBinades<L>& known,
-                                                  typename L::D x, typename L::D& mBits)
+CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownBinades<L>& known, typename L::D x,
+                                        typename L::D& mBits)
 {
+    static_assert(kShape.Consistent(), "a shape that takes what no batch finder gives it");
     using D = typename L::D;
     constexpr bool kSterbenz = kShape.sterbenz;
     constexpr bool kShortRadius = kShape.shortRadius;
     constexpr bool kKnown = kShape.known;
-    Findings<L> found{L::Set(0), L::Set(0), L::Set(0)};
-
-    // s = sqrt(i): d the double root, i - d^2 exact by one fused operation, the correction
-    // (i - d^2) (0.5 / d) within 2^-41 of the unit (LANEPASS.md 3.1).
-    const D d = L::Sqrt(x);
+    using S = HighStep<L>;
     const D zero = L::Set(0);
+    Findings<L> found{zero, zero, zero};
+
+    // s = d + sl, §3.1: the residual r = i - d^2 exact by one fused operation (a correctly
+    // rounded root's residual is a double); sl = fl(r fl(0.5 / d)) within 2.6 2^-53 |δ| of
+    // δ = sqrt(i) - d, |δ| <= 2^10 u_s: ε < 2^-41 u_s. 0.5 / d is divided while r is formed: the
+    // division off r's chain.
+    const D d = S::Root(x);
     const D residual = L::Fnma(d, d, x);
-    // 0.5 / d is divided while the residual is formed: the division off the residual's chain.
     const D delta = L::Mul(residual, L::Div(L::Set(0.5), d));
     const D sl = kKnown ? RoundKnown<L>(delta, known.root, found) : Round<L>(d, delta, found);
 
-    // a = s R: the product's error exact, the low part's product rounded once; exact where R has
-    // at most 41 significant bits (LANEPASS.md 3.2).
+    // a = s R, §3.2: fma(d, R, -p_a) exact and at most 2^10 u_a, |sl R| < 2^11 u_a, their sum
+    // rounded once: |Vl| <= 3 2^10 u_a, ε <= 2^-41 u_a. Exact where R has at most 41 significant
+    // bits.
     const D radius = L::Set(c.radius);
-    const D ap = L::Mul(d, radius);
+    const D ap = S::A(d, radius);
     const D aRest = L::Fma(sl, radius, L::Fms(d, radius, ap));
     D al;
     if constexpr (kKnown) {
@@ -263,48 +385,47 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
         al = kShortRadius ? RoundExact<L>(ap, aRest, found) : Round<L>(ap, aRest, found);
     }
 
-    // b = a + t: the high parts' sum exact (by the shorter form where |t| <= |R|/4 <= |a|), the
-    // low parts' sum exact where it has no error.
-    D bs, be, bRest, bError;
+    // b = a + t, §3.3: bs + be = p_a + t exactly (Fast2Sum where |t| <= |R|/4 <= |p_a|, else
+    // TwoSum); Vl = be + al exact where that sum has no error (per lane, or by the grids in a
+    // known batch, bExact), else rounded once: ε <= 2^-40 u_b.
     const D thickness = L::Set(c.thickness);
-    if constexpr (kSterbenz) {
-        bs = L::Add(ap, thickness);
-        be = L::Sub(thickness, L::Sub(bs, ap));
-    } else {
-        TwoSum<L>(ap, thickness, bs, be);
-    }
+    const D bs = S::B(ap, thickness);
+    const D be = kSterbenz ? L::Sub(thickness, L::Sub(bs, ap)) : TwoSumError<L>(ap, thickness, bs);
     D bl;
     if constexpr (kKnown && kShape.bExact) {
         bl = RoundKnownExact<L>(L::Add(be, al), known.b);
     } else if constexpr (kKnown) {
         bl = RoundKnownExactWhere<L>(L::Add(be, al), known.b, found, known.bExact);
     } else {
+        D bRest, bError;
         TwoSum<L>(be, al, bRest, bError);
         bl = RoundExactWhere<L>(bs, bRest, found, L::Equal(bError, zero));
-    }
-    if constexpr (!kSterbenz) {
-        // Where a + t cancels, b's binade can lie below bs's: its rest then many units.
-        found.out = L::Or(found.out, L::NotLess(L::Abs(L::Mul(bRest, Inverse<L>(bs))), L::Set(kMaxSumOffset)));
+        if constexpr (!kSterbenz) {
+            // Where a + t cancels, b's binade can lie below bs's: the rest then many units, and the
+            // lane is left (for |t| <= |R|/4, |Vl| < 7 2^10 u_b always).
+            found.out = L::Or(found.out, L::NotLess(L::Abs(L::Mul(bRest, Inverse<L>(bs))), L::Set(kMaxSumOffset)));
+        }
     }
 
-    // The squares: the high square's error exact, the cross term 2 h l rounded once, l^2 below
-    // the bound.
-    const D op = L::Mul(bs, bs);
+    // The squares, §3.4: fma(h, h, -p) exact, the cross term 2h l rounded once, l^2 left out. For
+    // b: |2h l| < 2^16 u_o, |Vl| < 2^17 u_o, ε < 2^-34 u_o; for a: |2h l| < 2^14 u_i, ε < 2^-38 u_i.
+    const D op = S::Square(bs);
     const D oRest = L::Fma(L::Add(bs, bs), bl, L::Fms(bs, bs, op));
     const D ol = kKnown ? RoundKnown<L>(oRest, known.outer, found) : Round<L>(op, oRest, found);
-    const D ip = L::Mul(ap, ap);
+    const D ip = S::Square(ap);
     const D iRest = L::Fma(L::Add(ap, ap), al, L::Fms(ap, ap, ip));
     const D il = kKnown ? RoundKnown<L>(iRest, known.inner, found) : Round<L>(ip, iRest, found);
 
-    // diff = outer - inner: where the squares are within a factor of two of each other (always
-    // for |t| <= |R|/4) both differences are exact and so is their sum; elsewhere exact where
-    // neither difference has an error, else rounded once.
+    // diff = outer - inner, §3.5.
     D dh, dl;
     if constexpr (kSterbenz) {
-        // Then diff is also its own 64-bit rounding: a multiple of the smaller square's unit below
-        // 2^64 of them (LANEPASS.md 3.5), so no rounding at all.
+        // b^2/a^2 in 9/16 .. 25/16: p_o - p_i exact (Sterbenz), l_o - l_i an integer of 20 bits in
+        // u_i, their sum exact; and diff is its own 64-bit rounding (a multiple of the smaller
+        // square's unit below 2^64 of them): no rounding.
         TwoSum<L>(L::Sub(op, ip), L::Sub(ol, il), dh, dl);
     } else {
+        // Exact where neither difference has an error (then ties included), else the squares are
+        // more than a factor two apart and ε <= 2^-53 (|de + ws| + |ws|) < 2^-32 u.
         D ds, de, ws, we, rest;
         TwoDifference<L>(op, ip, ds, de);
         TwoDifference<L>(ol, il, ws, we);
@@ -313,8 +434,9 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     }
 
     if constexpr (kShape.knownTerm) {
-        // term 2^S = k 2^S diff, with k 2^S = kHigh 2^S + kLow 2^S exactly, the term's binade and
-        // its range for the store known (LANEPASS.md 5): A = tp, B = tl.
+        // term 2^S = k 2^S diff, with k 2^S = kHigh 2^S + kLow 2^S exactly (2^S at least 2^-33
+        // here: every product of §3.6 stays normal), the term's binade and its range for the store
+        // known (§5): A = tp, B = tl, ε < 2^-39 u as §3.6.
         const D kh = known.kHigh;
         const D tp = L::Mul(kh, dh);
         const D tl = RoundKnown<L>(L::Fma(kh, dl, L::Fma(known.kLow, dh, L::Fms(kh, dh, tp))), known.term, found);
@@ -322,13 +444,15 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
         return L::Or(found.out, L::NotLess(found.worst, L::Set(kLimit)));
     }
 
-    // term = k diff, with k = kHigh + kLow (scaled by 2^kExponent below).
+    // term = k diff, §3.6, k = kHigh + kLow (scaled by 2^kExponent below): fma(kh, Dh, -p) exact,
+    // |kh Dl| <= 2^11.01 u, |kl Dh| <= 2^12 u, two roundings below 2^13 u, kl Dl < 2^-41 u left
+    // out: ε < 2^-39 u.
     const D kh = L::Set(c.kHigh);
     const D tp = L::Mul(kh, dh);
     const D tl = Round<L>(tp, L::Fma(kh, dl, L::Fma(L::Set(c.kLow), dh, L::Fms(kh, dh, tp))), found);
 
-    // The integer store: T 2^S = A + B exactly; outside A's range the lane is left, or beyond it
-    // the indefinite (LANEPASS.md 3.7).
+    // The integer store, §3.7: T 2^S = A + B exactly (exact scalings); outside A's range the lane
+    // is left, or beyond it the indefinite (T's binade is A's, §2).
     const D scale = L::Set(c.kScale);
     const D a = L::Mul(tp, scale);
     const D b = L::Mul(tl, scale);
@@ -336,7 +460,7 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     const D indefinite = L::NotLess(magnitude, L::Set(kIndefinite));
     const D unstored = L::And(L::Less(magnitude, L::Set(kIndefinite)),
                               L::Or(L::Less(magnitude, L::Set(kLeastStored)), L::NotLess(magnitude, L::Set(kBeyondStored))));
-    mBits = L::Select(indefinite, L::Bits(uint64_t{1} << 63), StoreInteger<L>(a, b));
+    mBits = L::Select(indefinite, L::Bits(kIndefiniteBits), StoreInteger<L>(a, b));
 
     return L::Or(L::Or(found.out, unstored),
                  L::Or(L::NotLess(found.worst, L::Set(kLimit)), L::NotLess(found.edge, L::Bits(kEdgeLimitBits))));
@@ -393,7 +517,7 @@ struct Twice {
     static unsigned Mask(D mask) { return L::Mask(mask.x) | (L::Mask(mask.y) << L::kWidth); }
 };
 
-// Pass numbers the square root's steps cover, 1 .. 2^52 - 1 (LANEPASS.md 3.1).
+// Pass numbers the square root's steps cover, 1 .. 2^52 - 1 (§3.1).
 constexpr int64_t kPassLimit = int64_t{1} << 52;
 
 // Lanes' passes from a list: those outside the covered numbers taken as 1 and left.
@@ -403,7 +527,7 @@ struct ListedPasses {
     int count;
 
     // Set by Ends: every pass covered, so that whole sets of lanes load as they are.
-    mutable bool allCovered = false;
+    bool allCovered = false;
 
     typename L::D Load(int from, unsigned& uncovered) const
     {
@@ -420,7 +544,7 @@ struct ListedPasses {
     }
 
     // The first and last pass where the list ascends and is covered.
-    bool Ends(int n, double& first, double& last) const
+    bool Ends(int n, double& first, double& last)
     {
         for (int j = 0; j < n; ++j) {
             if (passes[j] < 1 || passes[j] >= kPassLimit || (j > 0 && passes[j] <= passes[j - 1])) return false;
@@ -453,8 +577,8 @@ struct ConsecutivePasses {
 
 // The passes of `source`, count of them.
 template <class L, LaneShape kShape, class Source>
-CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<L>& known,
-                                           const Source& source, int count, int64_t* m, int* left)
+CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<L>& known, const Source& source,
+                                 int count, int64_t* m, int* left)
 {
     constexpr int kWidth = L::kWidth;
     int n = 0;
@@ -488,12 +612,13 @@ CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<
 }
 
 // The known binades of a batch of ascending passes first .. last where every step has one: from
-// the stretch the constants last found (any passes between two that share the binades share them,
-// by the same monotony), else from the batch's ends, which then widen that stretch or replace it.
+// the stretch last found (any passes between two that share the binades share them, by the same
+// monotony), else from the batch's ends (LaneStepBinades, which refuses them where
+// |t| <= |R|/4 fails), which then widen that stretch or replace it.
 template <class L>
-inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last, KnownBinades<L>& known)
+inline bool KnownBinadesOf(const LanePassConstants& c, LaneKnownStretch& stretch, double first, double last,
+                           KnownBinades<L>& known)
 {
-    LanePassConstants::KnownStretch& stretch = c.known;
     if (!(first >= stretch.first && last <= stretch.last)) {
         // The callers walk forward: a stretch reaching kAhead passes beyond the batch is tried
         // first, so that the batches after it find their binades known.
@@ -511,15 +636,14 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
         std::copy(e, e + 5, stretch.exponents);
     }
     const int* e = stretch.exponents;
-    KnownBinade<L>* steps[5] = {&known.root, &known.a, &known.b, &known.outer, &known.inner};
-    for (int j = 0; j < 5; ++j) {
-        // 2^(63 - e) and 1.5 2^(e - 11) from their fields (e within +-400 here, LANEPASS.md 4).
-        steps[j]->inverse = L::Bits(static_cast<uint64_t>(63 - e[j] + 1023) << 52);
-        steps[j]->unitShift = L::Bits((static_cast<uint64_t>(e[j] - 11 + 1023) << 52) | (uint64_t{1} << 51));
-    }
-    // b's low parts' sum: be a multiple of t's lowest bit or of a's last place, al of a's unit
-    // (at most twice b's), the sum below 2^14 units of b: exact where those grids are at least
-    // 2^-38 units of b.
+    known.root = KnownBinadeOf<L>(e[0]);
+    known.a = KnownBinadeOf<L>(e[1]);
+    known.b = KnownBinadeOf<L>(e[2]);
+    known.outer = KnownBinadeOf<L>(e[3]);
+    known.inner = KnownBinadeOf<L>(e[4]);
+    // b's low parts' sum, §3.3: be a multiple of t's lowest bit or of a's last place, al of a's
+    // unit (at most twice b's), the sum below 2^14 units of b: exact where those grids are at
+    // least 2^-38 units of b.
     const int grid = std::min(c.thicknessLowBit, e[1] - 63);
     known.bExactAll = grid >= e[2] - 63 - 38;
     known.bExact = L::Bits(known.bExactAll ? ~uint64_t{0} : 0);
@@ -527,13 +651,13 @@ inline bool KnownBinadesOf(const LanePassConstants& c, double first, double last
 }
 
 // Where the term's binade is the same in every pass of a batch of known binades (first .. last,
-// inside the constants' known stretch) and inside the integer store's range (LaneTermBinade): its
-// unit, and k 2^S, into `known`.
+// inside the known stretch) and inside the integer store's range (LaneTermBinade, §5): its unit,
+// and k 2^S, into `known`.
 template <class L>
-inline bool KnownTermOf(const LanePassConstants& c, double first, double last, KnownBinades<L>& known)
+inline bool KnownTermOf(const LanePassConstants& c, LaneKnownStretch& stretch, double first, double last,
+                        KnownBinades<L>& known)
 {
     // As the steps' binades: tried to the end of their stretch first, kept for the batches after.
-    LanePassConstants::KnownStretch& stretch = c.known;
     if (!(first >= stretch.termFirst && last <= stretch.termLast)) {
         int e;
         double to = stretch.last;
@@ -545,60 +669,57 @@ inline bool KnownTermOf(const LanePassConstants& c, double first, double last, K
         stretch.termLast = to;
         stretch.termExponent = e;
     }
-    const int eHigh = stretch.termExponent;
-    known.term.inverse = L::Bits(static_cast<uint64_t>(63 - eHigh + 1023) << 52);
-    known.term.unitShift = L::Bits((static_cast<uint64_t>(eHigh - 11 + 1023) << 52) | (uint64_t{1} << 51));
+    known.term = KnownBinadeOf<L>(stretch.termExponent);
     known.kHigh = L::Set(c.kHigh * c.kScale);
     known.kLow = L::Set(c.kLow * c.kScale);
     return true;
 }
 
-// The kernel for the constants' shape: with |t| <= |R|/4, and the batch's ends in one binade
-// for each of the first five steps, the shape with those binades known.
+// The kernel in the shape of what is known of the batch: with |t| <= |R|/4, and the batch's ends
+// in one binade for each of the first five steps, the shape with those binades known, and so on.
+// `stretch` is the caller's look-up of the binades found (LaneKnownStretch).
 template <class L, class Source>
-CYLMASS_LANE_INLINE int Passes(const LanePassConstants& c, const Source& source, int count, int64_t* m,
-                                         int* left)
+CYLMASS_LANE_INLINE int Passes(const LanePassConstants& c, LaneKnownStretch& stretch, Source source, int count,
+                               int64_t* m, int* left)
 {
     if (count <= 0) return 0;
+    // The shapes for |t| <= |R|/4 take it from the flag (the finder of the known ones checks it
+    // again): the flag must be the premise itself.
+    assert(c.sterbenz == LaneSterbenz(c));
     KnownBinades<L> known{};
     double first, last;
-    const bool isKnown = c.sterbenz && source.Ends(count, first, last) && KnownBinadesOf<L>(c, first, last, known);
+    const bool isKnown =
+        c.sterbenz && source.Ends(count, first, last) && KnownBinadesOf<L>(c, stretch, first, last, known);
+    const bool isKnownTerm = isKnown && known.bExactAll && KnownTermOf<L>(c, stretch, first, last, known);
     const auto of = [&]<LaneShape kShape>() { return PassesOf<L, kShape>(c, known, source, count, m, left); };
-    if (isKnown && known.bExactAll && KnownTermOf<L>(c, first, last, known)) {
-        return c.shortRadius ? of.template operator()<LaneShape{true, true, true, true, true}>()
-                             : of.template operator()<LaneShape{true, false, true, true, true}>();
-    }
-    if (isKnown && known.bExactAll) {
-        return c.shortRadius ? of.template operator()<LaneShape{true, true, true, true}>()
-                             : of.template operator()<LaneShape{true, false, true, true}>();
-    }
-    if (isKnown) {
-        return c.shortRadius ? of.template operator()<LaneShape{true, true, true, false}>()
-                             : of.template operator()<LaneShape{true, false, true, false}>();
-    }
-    if (c.sterbenz) {
-        return c.shortRadius ? of.template operator()<LaneShape{true, true, false, false}>()
-                             : of.template operator()<LaneShape{true, false, false, false}>();
-    }
-    return c.shortRadius ? of.template operator()<LaneShape{false, true, false, false}>()
-                         : of.template operator()<LaneShape{false, false, false, false}>();
+    // Each shape's loop in a function of its own (with both radii's in one, the general shape
+    // took 1.5 % more instructions).
+    const auto byRadius = [&]<LaneShape kShape>() {
+        return c.shortRadius ? of.template operator()<WithShortRadius(kShape)>() : of.template operator()<kShape>();
+    };
+    if (isKnownTerm) return byRadius.template operator()<kKnownTermShape>();
+    if (isKnown && known.bExactAll) return byRadius.template operator()<kKnownExactBShape>();
+    if (isKnown) return byRadius.template operator()<kKnownShape>();
+    if (c.sterbenz) return byRadius.template operator()<kSterbenzShape>();
+    return byRadius.template operator()<kGeneralShape>();
 }
 
 // The two entries of a version.
 template <class L>
-int RunOf(const LanePassConstants& c, int64_t first, int count, int64_t* m, int* left)
+int RunOf(const LanePassConstants& c, LaneKnownStretch& stretch, int64_t first, int count, int64_t* m, int* left)
 {
     if (first >= 1 && first + count + L::kWidth <= kPassLimit)
-        return Passes<L>(c, ConsecutivePasses<L>{static_cast<double>(first)}, count, m, left);
+        return Passes<L>(c, stretch, ConsecutivePasses<L>{static_cast<double>(first)}, count, m, left);
     int64_t passes[kLanePassBatch];
     for (int j = 0; j < count; ++j) passes[j] = first + j;
-    return Passes<L>(c, ListedPasses<L>{passes, count}, count, m, left);
+    return Passes<L>(c, stretch, ListedPasses<L>{passes, count}, count, m, left);
 }
 
 template <class L>
-int AtOf(const LanePassConstants& c, const int64_t* passes, int count, int64_t* m, int* left)
+int AtOf(const LanePassConstants& c, LaneKnownStretch& stretch, const int64_t* passes, int count, int64_t* m,
+         int* left)
 {
-    return Passes<L>(c, ListedPasses<L>{passes, count}, count, m, left);
+    return Passes<L>(c, stretch, ListedPasses<L>{passes, count}, count, m, left);
 }
 
 }  // namespace lane_pass

@@ -9,41 +9,45 @@
 #include "calc/extended/SoftExtended.h"
 #include "calc/extended/X87Instructions.h"
 #include "calc/sum/FloatFields.h"
-#include "calc/sum/ExactPassWays.h"
+#include "calc/sum/ExactPasses.h"
 
 namespace {
 
 // How a walk takes its passes: to a limit, each pass's growth known as it is taken; for a
 // summary, far from any limit, the exact passes gathered and taken a few at a time (their square
-// roots then overlap, the parity of each tie still the sum's at its place); or to a limit and
+// roots then overlap, the parity of each tie still the sum's at its place); and each of them
 // checked.
-enum class WalkMode { kToLimit, kSummary, kChecked };
+enum class WalkMode { kToLimit, kSummary, kToLimitChecked, kSummaryChecked };
 
 // One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
 // alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
 // not behind references, so that they stay in registers. Checked, the walk takes the program's
 // own path, and what each step takes (a pass the model decides, a run, a row of runs taken at
-// once) is compared with the exact steps of every pass it covers.
+// once) is compared with the exact steps of every pass it covers, every m the exact passes' ways
+// give with the type's own steps, and the walk's growth at its end with that of every pass's exact
+// steps in order (what the gathered passes add, and where).
 // Invariant: growth_.Even() <= limit_, from the start (Sum takes nothing where it does not hold)
 // and after every step, as each step takes only what fits; so the room left is never negative
 // and no step takes a negative number of passes: `next` never moves back.
 template <WalkMode kMode, class X>
 class Walk {
 public:
-    static constexpr bool kChecked = kMode == WalkMode::kChecked;
+    static constexpr bool kChecked = kMode == WalkMode::kToLimitChecked || kMode == WalkMode::kSummaryChecked;
+    static constexpr bool kSummary = kMode == WalkMode::kSummary || kMode == WalkMode::kSummaryChecked;
 
     Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const BlockGrowth<0>& growth, const PassShares& shares,
          RunCheck* check)
-        : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first)
+        : terms_(terms), limit_(limit), growth_(growth), shares_(shares), check_(check), next(first),
+          exact_(terms.exact->scaled, terms.exact->doublesNearest, kChecked ? &check->mismatches : nullptr),
+          gathered_(exact_, true), inOrder_(growth)
     {
-        if constexpr (kExactWaysPay<X>) ways_ = ExactWaysFor(terms_.exact->scaled, terms_.exact->doublesNearest);
-        assert(kMode == WalkMode::kSummary || growth_.Even() <= limit_);
+        assert(kSummary || growth_.Even() <= limit_);
     }
 
     int64_t Room() const
     {
         const int64_t room = limit_ - growth_.Even();
-        assert(kMode == WalkMode::kSummary || room >= 0);
+        assert(kSummary || room >= 0);
         return room;
     }
 
@@ -67,9 +71,10 @@ public:
     // Pass `next` on its own. False, taking nothing, where it would pass the limit.
     bool TakeSingle()
     {
-        if constexpr (kMode == WalkMode::kSummary) {
+        if constexpr (kSummary) {
             int64_t units;
             if (Decided(next, units)) {
+                if constexpr (kChecked) Check(next, next + 1, units);
                 Add(units);
                 ++shares_.filtered;
             } else {
@@ -89,7 +94,11 @@ public:
         }
         if (after.Even() > limit_) return false;
         if constexpr (kChecked) {
-            if (decided) Check(next, next + 1, units);
+            if (decided) {
+                Check(next, next + 1, units);
+            } else {
+                ExactInOrder(next);
+            }
         }
         growth_ = after;
         ++(decided ? shares_.filtered : shares_.exact);
@@ -101,12 +110,13 @@ public:
     // nothing, where it would pass the limit.
     bool TakeExact()
     {
-        if constexpr (kMode == WalkMode::kSummary) {
+        if constexpr (kSummary) {
             Gather(next);
         } else {
             BlockGrowth<0> after = growth_;
             if (!AddExactFitting(after, ExactM(next)) || after.Even() > limit_) return false;
             growth_ = after;
+            if constexpr (kChecked) ExactInOrder(next);
         }
         ++shares_.exact;
         ++next;
@@ -150,23 +160,15 @@ public:
         int64_t pass = 0;  // none
         double units = 0;
     } known_[4];
+    ExactPasses<X> exact_;
     // Summary: exact passes not yet taken, each with the units since the one before; enough that
     // the lanes' cost of a call (their batch's ends and binades) is small against its passes'.
-    static constexpr int kGathered = 64;
-    struct Pending {
-        int64_t pass;
-        int64_t before;
-    } pending_[kGathered];
-    int gathered_ = 0;
-    int64_t since_ = 0;
+    GatheredPasses<X, 64> gathered_;
+    // Checked: every pass taken, by its exact steps in order, and whether all were on the grid.
+    BlockGrowth<0> inOrder_;
+    bool inOrderValid_ = true;
 
-    ExactPassWays ways_;  // where the lanes or the integer pass pay
-
-    int64_t ExactM(int64_t i) const
-    {
-        if constexpr (kExactWaysPay<X>) return GridUnitsOne(terms_.exact->scaled, ways_, i);
-        return ExactGridUnits(terms_.exact->scaled, i);
-    }
+    int64_t ExactM(int64_t i) const { return exact_.One(i); }
 
     // A pass's exact m onto the growth, where it is a term at all on the grid: the integer store's
     // indefinite (a term of 2^(63-g) units or more, beyond any binade of the grid) is not, and a
@@ -181,38 +183,40 @@ public:
     // Units every start adds alike: straight on, or after the gathered passes.
     void Add(int64_t units)
     {
-        if (gathered_ == 0) {
-            growth_.AddDecided(units, true);
+        if constexpr (kSummary) {
+            gathered_.Decided(units, growth_);
         } else {
-            since_ += units;
+            growth_.AddDecided(units, true);
         }
     }
 
     void Gather(int64_t i)
     {
-        pending_[gathered_++] = {i, since_};
-        since_ = 0;
-        if (gathered_ == kGathered) TakeGathered();
+        gathered_.Exact(i, growth_);
+        if constexpr (kChecked) ExactInOrder(i);
     }
 
     // The gathered passes, their exact steps side by side, then in order with what came between.
-    void TakeGathered()
+    void TakeGathered() { gathered_.Apply(growth_); }
+
+    // Checked: pass i, taken by its exact steps, onto the passes in order.
+    void ExactInOrder(int64_t i)
     {
-        int64_t m[kGathered];
-        if constexpr (kExactWaysPay<X>) {
-            int64_t passes[kGathered];
-            for (int k = 0; k < gathered_; ++k) passes[k] = pending_[k].pass;
-            GridUnitsAt(terms_.exact->scaled, ways_, passes, gathered_, m);
+        const int64_t m = ExactGridUnits(terms_.exact->scaled, i);
+        if (m == std::numeric_limits<int64_t>::min()) {
+            inOrderValid_ = false;
         } else {
-            for (int k = 0; k < gathered_; ++k) m[k] = ExactM(pending_[k].pass);
+            inOrder_.AddExact(m);
         }
-        for (int k = 0; k < gathered_; ++k) {
-            growth_.AddDecided(pending_[k].before, true);
-            growth_.AddExact(m[k]);
-        }
-        growth_.AddDecided(since_, true);
-        since_ = 0;
-        gathered_ = 0;
+    }
+
+    // Checked, at the walk's end: its growth against the passes' exact steps in order.
+    void CheckGrowth()
+    {
+        if (!inOrderValid_) return;
+        const BinadeBlock got = growth_.Summary();
+        const BinadeBlock want = inOrder_.Summary();
+        if (got.growth[0] != want.growth[0] || got.growth[1] != want.growth[1]) ++check_->mismatches;
     }
 
     // Pass i has exactly `units` by its exact steps, and is no tie.
@@ -229,8 +233,10 @@ public:
             const int64_t m = ExactGridUnits(terms_.exact->scaled, i);
             if (m == std::numeric_limits<int64_t>::min()) {
                 check_->beyondGrid += end - from;
+                inOrderValid_ = false;
                 return;
             }
+            inOrder_.AddExact(m);
             const ExactUnits exact = ExactNearest(m, terms_.exact->shift);
             ties += exact.tie;
             exactSum += exact.nearest;
@@ -462,7 +468,8 @@ int64_t Sum(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit
     if (growth.Even() > limit) return 0;
     Walk<kMode, X> walk(terms, first, limit, growth, shares, check);
     StretchWalk<kMode, X>(walk, last).Take();
-    if constexpr (kMode == WalkMode::kSummary) walk.TakeGathered();
+    if constexpr (Walk<kMode, X>::kSummary) walk.TakeGathered();
+    if constexpr (Walk<kMode, X>::kChecked) walk.CheckGrowth();
     growth = walk.growth_;
     shares = walk.shares_;
     return walk.next - first;
@@ -472,13 +479,13 @@ template <class X>
 int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64_t limit, BlockGrowth<0>& growth,
                     PassShares& shares, RunCheck* check)
 {
-    if (check != nullptr) return Sum<WalkMode::kChecked>(terms, first, last, limit, growth, shares, check);
+    if (check != nullptr) return Sum<WalkMode::kToLimitChecked>(terms, first, last, limit, growth, shares, check);
     return Sum<WalkMode::kToLimit>(terms, first, last, limit, growth, shares, nullptr);
 }
 
 template <class X>
 void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, int64_t segments, BinadeBlock* out,
-                       int64_t* lengths, PassShares* shares)
+                       int64_t* lengths, PassShares* shares, RunCheck* check)
 {
     // Far above any growth a binade holds, far below a wrap.
     constexpr int64_t kCap = int64_t{1} << 60;
@@ -488,7 +495,11 @@ void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, 
         BlockGrowth<0> growth(terms.exact->shift);
         PassShares stretchShares;
         BinadeBlock block;
-        if (Sum<WalkMode::kSummary>(terms, from, from + len - 1, kCap, growth, stretchShares, nullptr) == len) {
+        const int64_t taken =
+            check != nullptr
+                ? Sum<WalkMode::kSummaryChecked>(terms, from, from + len - 1, kCap, growth, stretchShares, check)
+                : Sum<WalkMode::kSummary>(terms, from, from + len - 1, kCap, growth, stretchShares, nullptr);
+        if (taken == len) {
             block = growth.Summary();
         } else {
             block.low = -kMixedSigns;  // no start fits
@@ -525,7 +536,7 @@ int64_t WalkUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int 
 #define CYLMASS_UNIT_RUNS_FOR(X)                                                                                   \
     template int64_t SumUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BlockGrowth<0>&, PassShares&, RunCheck*); \
     template void SummariseUnitRuns(const RunTerms<X>&, int64_t, int64_t, int64_t, BinadeBlock*, int64_t*,         \
-                                    PassShares*);                                                                  \
+                                    PassShares*, RunCheck*);                                                       \
     template int64_t WalkUnitRuns(const RunTerms<X>&, int64_t, int64_t, int, int64_t&, PassShares*);
 #if CYLMASS_EXTENDED_IS_X87
 CYLMASS_UNIT_RUNS_FOR(X87Register)

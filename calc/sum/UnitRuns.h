@@ -50,7 +50,9 @@ bool RunsCover(const TermModel& model, const TermBand& band, int64_t first, int6
 // For the tests: every pass a run or the model decided, against its exact steps.
 struct RunCheck {
     int64_t checked = 0;
-    int64_t mismatches = 0;  // decisions the exact steps contradict (an exact tie counts as one)
+    // Decisions the exact steps contradict (an exact tie counts as one), exact passes whose m by
+    // another way is not the type's own steps', walks whose growth is not their passes' in order.
+    int64_t mismatches = 0;
     // Passes whose term the integer store cannot hold (of 2^(63-g) units or more: only a walk
     // without the binade's limit takes them): not compared.
     int64_t beyondGrid = 0;
@@ -67,10 +69,11 @@ int64_t SumUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t last, int64
 
 // Summarises the passes first .. first + passes - 1 (RunsCover holding for them) in `segments`
 // stretches of about equal length, into out[0 .. segments - 1] with their lengths (and, where
-// asked, how each stretch's passes were taken).
+// asked, how each stretch's passes were taken). With a check, the same summaries by the same walk,
+// every step of it compared with the exact steps.
 template <class X>
 void SummariseUnitRuns(const RunTerms<X>& terms, int64_t first, int64_t passes, int64_t segments, BinadeBlock* out,
-                       int64_t* lengths, PassShares* shares = nullptr);
+                       int64_t* lengths, PassShares* shares = nullptr, RunCheck* check = nullptr);
 
 // The passes first .. last from a sum of m units on a grid of top p, as long as every pass stays
 // strictly inside the binade (as BlockFits asks); returns how many were taken, m the sum after them

@@ -14,7 +14,5 @@ if [ "${2:-}" = wayland ]; then
 else
   start_x_session
 fi
-# The settings of the private session are in memory only.
-export GSETTINGS_BACKEND=memory
 # python3-pyatspi belongs to Debian's own interpreter, which need not be the first on PATH.
-dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/a11y_test.py" "$exe"
+/usr/bin/python3 "$(dirname "$0")/a11y_test.py" "$exe"

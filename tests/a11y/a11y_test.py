@@ -27,6 +27,14 @@ LABELLED = [
 PICTURE_LABEL = ("Условие задачи", (8, 8), (8, 24))
 # Button caption, the key binding of its press action.
 BUTTONS = [("OK", ""), ("Retry", "Alt+R"), ("Close", "Alt+C")]
+# What the six fields hold before Retry, in the order of the window's fields (LABELLED's order).
+FIELD_TEXTS = ["3", "2", "7800", "0.01", "typed", "1"]
+# Retry pressed from where the focus is (a field's or a button's name), by the key or by its action.
+RETRY_CASES = [
+    ("Alt+R in H, its text selected", LABELLED[1][0], "key"),
+    ("Retry's action from H, its text selected", LABELLED[1][0], "action"),
+    ("Retry's action from OK", "OK", "action"),
+]
 
 failures = []
 
@@ -115,6 +123,56 @@ def press(button):
     action.doAction(names.index("Press"))
 
 
+def heard_focus(events, focus_before, focus_after):
+    """The focus moves a screen reader announces from `events` [(type, source name, detail1)], as
+    Orca does: it handles each event after the program has handled the key, so every object's state
+    it asks for is the one the handler left. A caret move in the object that holds the focus then,
+    while the reader's point of focus is elsewhere, moves that point there unannounced; a focus
+    event is announced unless the point of focus is there already."""
+    point, heard = focus_before, []
+    for kind, name, detail in events:
+        if kind == "object:text-caret-moved" and name == focus_after and name != point:
+            point = name
+        elif kind == "object:state-changed:focused" and detail == 1 and name != point:
+            point = name
+            heard.append(name)
+    return heard
+
+
+def check_retry(case, fields, buttons, events):
+    """Retry from a filled window: the six texts emptied in the fields' order, then the focus to
+    N, a move a screen reader hears."""
+    name, focus_before, how = case
+    for field, text in zip(fields, FIELD_TEXTS):
+        field.queryEditableText().setTextContents(text)
+    target = buttons.get(focus_before) or next(f for f in fields if f.name == focus_before)
+    target.queryComponent().grabFocus()
+    atspi.wait_for("the focus in " + focus_before,
+                   lambda: target.getState().contains(pyatspi.STATE_FOCUSED))
+    atspi.wait_for("the fields filled", lambda: [atspi.text_of(f) for f in fields] == FIELD_TEXTS)
+    # Only Retry's events from here on: those of the filling and the focus came before the answers.
+    atspi.dispatch()
+    del events[:]
+    if how == "key":
+        subprocess.run(["xdotool", "key", "alt+r"], check=True)
+    else:
+        press(buttons["Retry"])
+    n_name = fields[0].name
+    atspi.wait_for("the focus event of N", lambda: any(
+        e == ("object:state-changed:focused", n_name, 1) for e in events))
+    upto = events.index(("object:state-changed:focused", n_name, 1))
+    before_focus = events[:upto]
+    emptied = [n for kind, n, _ in before_focus if kind == "object:text-changed:delete"]
+    check(emptied == [f.name for f in fields],
+          "%s: emptied before the focus moved: %s" % (name, emptied))
+    check([atspi.text_of(f) or "" for f in fields] == [""] * len(fields),
+          "%s: texts after Retry %s" % (name, [atspi.text_of(f) for f in fields]))
+    check(fields[0].getState().contains(pyatspi.STATE_FOCUSED), "%s: N has not the focus" % name)
+    heard = heard_focus(events, focus_before, n_name)
+    check(heard == [n_name], "%s: a screen reader announces the focus moves %s, not one to %r; "
+          "the events:\n  %s" % (name, heard, n_name, "\n  ".join("%s %r %d" % e for e in events)))
+
+
 def check_pasted_nul(app, n_field):
     """A NUL pasted into N (through the X clipboard, since the bus cannot carry one): the alert's
     text reaches the screen reader whole, the NUL read as the hollow box the screen shows."""
@@ -172,6 +230,18 @@ def main():
         check(atspi.text_of(result) in ("", None), "the result field holds %r" % atspi.text_of(result))
         if "DISPLAY" in os.environ:
             check_pasted_nul(app, n_field)
+
+        events = []
+        record = lambda event: events.append((event.type, event.source.name, event.detail1))
+        kinds = ["object:text-changed:delete", "object:text-caret-moved",
+                 "object:state-changed:focused"]
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(record, kind)
+        ordered = [next(f for f in fields if f.name == text) for text, _, _ in LABELLED]
+        for case in RETRY_CASES:
+            if case[2] == "action" or "DISPLAY" in os.environ:
+                check_retry(case, ordered, buttons, events)
+        pyatspi.Registry.deregisterEventListener(record, *kinds)
 
         press(buttons["Close"])
         code = program.wait(timeout=10)

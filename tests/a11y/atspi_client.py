@@ -16,15 +16,21 @@ RELATIONS = {
 }
 
 
+def dispatch():
+    """Gives the events received so far to their listeners. A reply from the program comes after
+    every event it sent before, so after a call to it this leaves none of those behind."""
+    context = GLib.MainContext.default()
+    while context.iteration(False):
+        pass
+
+
 def wait_for(what, probe, seconds=10.0):
     """Polls `probe` until it returns something true; fails after `seconds`. Events that arrive
     meanwhile are dispatched to their listeners. A probe that meets an object just destroyed
     tries again."""
     end = time.monotonic() + seconds
-    context = GLib.MainContext.default()
     while True:
-        while context.iteration(False):
-            pass
+        dispatch()
         try:
             found = probe()
         except GLib.Error:

@@ -47,8 +47,7 @@ inline void CheckExactPasses(ExactPassKind kind, double h, double t, double r, i
         TermsForBinade(MakeWallPassConstants<X87Register>(h, t, r), exponent, negative, false).scaled;
 #endif
     const IntegerPassConstants c = IntegerConstantsFor(soft);
-    const LanePassConstants lanes =
-        MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true);
+    LanePass lanes(MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true));
     static_assert(kLanePassBatch == kIntegerPassBatch);
     std::vector<int64_t> m(static_cast<size_t>(count));
     std::vector<int> left(kIntegerPassBatch);

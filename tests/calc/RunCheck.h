@@ -27,10 +27,14 @@ inline Stretch RandomRunStretch(std::mt19937_64& rng, int64_t passes)
     return s;
 }
 
+// How a stretch is walked: to a limit, as the commit walks a binade's crossing, or summarised in
+// stretches, as the workers walk their chunks.
+enum class RunWalk { kToLimit, kSummary };
+
 // The checking walk over the stretch, in the sign of sum its terms move away from zero; false
 // where the runs do not cover it.
 template <class X>
-bool CheckRunStretch(const Stretch& s, RunCheck& check, PassShares& shares)
+bool CheckRunStretch(const Stretch& s, RunCheck& check, PassShares& shares, RunWalk walk = RunWalk::kToLimit)
 {
     const TermParameters parameters = MakeTermParameters(s.h, s.t, s.r);
     const int64_t last = s.first + s.passes - 1;
@@ -39,8 +43,17 @@ bool CheckRunStretch(const Stretch& s, RunCheck& check, PassShares& shares)
                                                     DoublesRoundToNearest(), &parameters);
         const RunTerms<X> runs = MakeRunTerms(terms, last);
         if (!RunsCover(terms.model, runs.band, s.first, last)) continue;
-        BlockGrowth<0> growth(terms.shift);
-        SumUnitRuns(runs, s.first, last, int64_t{1} << 62, growth, shares, &check);
+        if (walk == RunWalk::kToLimit) {
+            BlockGrowth<0> growth(terms.shift);
+            SumUnitRuns(runs, s.first, last, int64_t{1} << 62, growth, shares, &check);
+        } else {
+            constexpr int kSegments = 3;
+            BinadeBlock blocks[kSegments];
+            int64_t lengths[kSegments];
+            PassShares segmentShares[kSegments];
+            SummariseUnitRuns(runs, s.first, s.passes, kSegments, blocks, lengths, segmentShares, &check);
+            for (const PassShares& taken : segmentShares) shares += taken;
+        }
         return true;
     }
     return false;

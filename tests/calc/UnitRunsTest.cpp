@@ -10,6 +10,7 @@
 
 #include "base/NumericEnvironment.h"
 #include "calc/extended/Extended.h"
+#include "calc/extended/SoftExtended.h"
 #include "calc/sum/BinadeBlocks.h"
 #include "calc/sum/BlockGrowth.h"
 #include "calc/sum/ExactPassType.h"
@@ -221,24 +222,38 @@ TEST_F(UnitRunsTest, StopsBeforeThePassThatWouldPassTheLimit)
 }
 
 // The checking walk over hundreds of stretches across magnitudes, signs and band widths: every
-// pass a run covers, and every pass the model decides alone, against its exact steps. Across them
-// runs decide most passes.
-TEST_F(UnitRunsTest, EveryPassOfEveryRunIsTheExactSteps)
+// pass a run covers, and every pass the model decides alone, against its exact steps, every exact
+// pass's m against the type's own steps and the walk's growth against its passes' in order.
+// Across them runs decide most passes.
+template <class X>
+void CheckRandomRunStretches(RunWalk walk, uint64_t seed, int stretches)
 {
-    std::mt19937_64 rng(20261223);
+    std::mt19937_64 rng(seed);
     RunCheck check;
     PassShares shares;
     int covered = 0;
-    for (int k = 0; k < 300; ++k) {
+    for (int k = 0; k < stretches; ++k) {
         const ::Stretch s = RandomRunStretch(rng, 20000);
         const int64_t before = check.mismatches;
-        if (CheckRunStretch<ExactPassType>(s, check, shares)) ++covered;
+        if (CheckRunStretch<X>(s, check, shares, walk)) ++covered;
         ASSERT_EQ(check.mismatches, before) << Describe(s);
     }
-    EXPECT_GT(covered, 100);
+    EXPECT_GT(covered, stretches / 3);
     EXPECT_EQ(check.checked + check.beyondGrid, shares.runs + shares.filtered);
     EXPECT_GT(shares.runs, shares.filtered + shares.exact);
     EXPECT_GT(shares.exact, 0);
+}
+
+TEST_F(UnitRunsTest, EveryPassOfEveryRunIsTheExactSteps)
+{
+    CheckRandomRunStretches<ExactPassType>(RunWalk::kToLimit, 20261223, 300);
+}
+
+// The workers' walk, which gathers its exact passes (taken by the lanes for the software type).
+TEST_F(UnitRunsTest, EveryPassOfEverySummaryIsTheExactSteps)
+{
+    CheckRandomRunStretches<ExactPassType>(RunWalk::kSummary, 20261223, 300);
+    CheckRandomRunStretches<SoftExtended>(RunWalk::kSummary, 7130, 150);
 }
 
 }  // namespace

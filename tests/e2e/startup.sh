@@ -10,6 +10,7 @@ probe=$2
 test_name=startup
 . "$(dirname "$0")/../lib/x-session.sh"
 export XDG_RUNTIME_DIR="$work"
+start_session_bus
 
 # Runs the program with the given environment settings; sets `code` and `err` (standard error).
 run() {

@@ -2,7 +2,8 @@
 # its own socket in the test's private runtime folder, so that parallel tests do not collide, and
 # no X11 for Qt to fall back to unless a test sets DISPLAY itself.
 #
-# Afterwards: start_weston_headless, start_weston_nested, weston_pid, and WAYLAND_DISPLAY exported.
+# Afterwards: start_weston_headless, start_weston_nested, weston_pid, and WAYLAND_DISPLAY exported;
+# either start also starts the session bus (start_session_bus).
 
 # Under the sanitizers, leaks are traced through the system's libraries too: Qt's Wayland plugin
 # keeps some to the end of the process (scripts/lsan.supp), and only full stacks name them all.
@@ -47,6 +48,7 @@ start_weston_headless() {
   export XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
   unset QT_QPA_PLATFORM DISPLAY
   run_weston headless-backend.so "$@"
+  start_session_bus
 }
 
 # weston as a window of its own Xvfb of 1280 x 1024, so that xdotool's key events on that X server
@@ -57,6 +59,7 @@ start_weston_nested() {
   export DISPLAY=$xvfb_display XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
   unset QT_QPA_PLATFORM
   run_weston x11-backend.so "$@"
+  start_session_bus
   # The keyboard goes to the X window under the pointer: weston's, which covers the screen.
   xdotool mousemove 640 512
 }

@@ -3,7 +3,8 @@
 # server picks itself, so that parallel tests do not collide.
 #
 # Before sourcing, set `test_name` (used in failure messages). Afterwards: $work, pids+=(...),
-# fail "message", start_xvfb, start_x_session, find_window, wait_active, wait_exit.
+# fail "message", start_xvfb, start_x_session, start_session_bus, find_window, wait_active,
+# wait_exit.
 
 work=$(mktemp -d)
 pids=()
@@ -27,12 +28,33 @@ start_xvfb() {
   xvfb_display=":$(tr -d '\n' <"$out")"
 }
 
-# Xvfb of 1280 x 1024 x 24 with openbox; exports DISPLAY and a private runtime folder and home.
+# A session bus of the test's own, exported for the program and the test's clients; started once,
+# after the session's display, runtime folder and home are set, since the services that it starts
+# (the accessibility bus among them) take them from it. Without a bus libdbus starts one itself
+# through X11 where dbus-x11 is installed: on whatever display DISPLAY names, left running after
+# the test. The session's settings are in memory only.
+start_session_bus() {
+  [ -n "${session_bus_pid:-}" ] && return 0
+  export GSETTINGS_BACKEND=memory
+  unset DBUS_SESSION_BUS_PID DBUS_SESSION_BUS_WINDOWID DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/session-bus" \
+    --print-address=9 9>"$work/session-bus.address" >"$work/session-bus.log" 2>&1 &
+  session_bus_pid=$!
+  pids+=($session_bus_pid)
+  for _ in $(seq 100); do [ -s "$work/session-bus.address" ] && break; sleep 0.1; done
+  [ -s "$work/session-bus.address" ] || fail "the session bus did not start: $(cat "$work/session-bus.log")"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/session-bus.address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Xvfb of 1280 x 1024 x 24 with openbox; exports DISPLAY and a private runtime folder and home,
+# and starts the session bus.
 start_x_session() {
   start_xvfb
   export DISPLAY=$xvfb_display
   export XDG_RUNTIME_DIR="$work" HOME="$work" LC_ALL=C.UTF-8
   unset QT_QPA_PLATFORM
+  start_session_bus
   openbox >"$work/openbox.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done

@@ -10,4 +10,6 @@ trap 'kill $server 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(tr -d '\n' <"$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
-"$@"
+# A session bus of its own: without one, libdbus would start one through this display (where
+# dbus-x11 is installed) and leave it running. Its settings are in memory only.
+GSETTINGS_BACKEND=memory dbus-run-session -- "$@"

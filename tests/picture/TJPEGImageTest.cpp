@@ -79,6 +79,25 @@ TEST(TJPEGImage, LoadingReadsTheHeaderOnly)
     EXPECT_EQ(picture.Bitmap(), nullptr);
 }
 
+// In each format a window's image may have, the picture is drawn as its bitmap converted, on the
+// calling thread: Qt converting it while painting hands the rows to worker threads, which under a
+// limit of threads may never start.
+TEST(TJPEGImage, DrawsInThePaintersFormatOnTheCallingThread)
+{
+    TJPEGImage picture(24);
+    picture.LoadFromBytes(Stream());
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied,
+                                        QImage::Format_RGB16, QImage::Format_RGB888}) {
+        QImage canvas(755, 137, format);
+        canvas.fill(Qt::black);
+        const int before = ThreadCount();
+        const QImage painted = Paint(picture, canvas);
+        EXPECT_EQ(ThreadCount(), before) << "format " << format;
+        ASSERT_NE(picture.Bitmap(), nullptr);
+        EXPECT_EQ(painted, picture.Bitmap()->convertToFormat(format)) << "format " << format;
+    }
+}
+
 TEST(TJPEGImage, FirstDrawDecodesOnceAndLaterDrawsCopyTheSameBitmap)
 {
     TJPEGImage picture(24);

@@ -101,6 +101,25 @@ private slots:
         QCOMPARE(Form1->Edit1->text(), QStringLiteral("3"));
     }
 
+    // An update of several rectangles (a window dragged across the picture uncovers an L) is
+    // drawn as one of the whole picture would be, and hands no work to threads that under a
+    // limit of threads might never start.
+    void updateOfSeveralRectanglesOnTheCallingThread()
+    {
+        OpenWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QTRY_VERIFY(Picture()->Bitmap());
+        const QImage whole = Form1->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRegion uncovered = QRegion(0, 0, 400, 137) + QRegion(0, 0, 755, 60) + QRegion(500, 100, 200, 37);
+        const int before = ThreadCount();
+        QImage canvas(whole.size(), QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        Form1->Image1->render(&canvas, QPoint(), uncovered);
+        QCOMPARE(ThreadCount(), before);
+        for (const QRect& part : uncovered)
+            QCOMPARE(canvas.copy(part), whole.copy(part));
+    }
+
     void paletteOnDisplaysOfEightOrFewerBits()
     {
         const QByteArray expected = qgetenv("CYLMASS_EXPECT_DEPTH");

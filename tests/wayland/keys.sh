@@ -9,5 +9,4 @@ test_name=wayland-keys
 . "$(dirname "$0")/../lib/x-session.sh"
 . "$(dirname "$0")/../lib/wayland-session.sh"
 start_weston_nested
-export GSETTINGS_BACKEND=memory
-dbus-run-session -- /usr/bin/python3 "$(dirname "$0")/keys_test.py" "$exe" "$out"
+/usr/bin/python3 "$(dirname "$0")/keys_test.py" "$exe" "$out"

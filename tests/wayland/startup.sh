@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Start-up on a Wayland session (weston, headless): the program starts where Qt starts, on
-# Wayland, whatever X display sits beside it, opens no X connection there (weston's Xwayland, which
-# starts on the first X client, stays unstarted), ends with exit code 0 on the session's signals,
-# and a compositor that is not there ends the start with one line that names it and exit code 1;
-# on an output of scale 2 the window is drawn at that scale.
+# Start-up on a Wayland session (weston, headless, with a session bus of its own): the program
+# starts where Qt starts, on Wayland, whatever X display sits beside it, holds no connection to an
+# X server there, ends with exit code 0 on the session's signals, and a compositor that is not
+# there ends the start with one line that names it and exit code 1; on an output of scale 2 the
+# window is drawn at that scale.
 # Usage: startup.sh <cylmass executable>
 set -uo pipefail
 exe=$1
@@ -18,13 +18,41 @@ xwayland=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/w
 start_xvfb 640x480x8
 eight_bit=$xvfb_display
 
+# The X server sockets that process $1 is connected to, one a line: the addresses of its sockets'
+# peers, where they are an X server's (the accepted end of a connection bears the address of the
+# server's listening socket). Only the process's own sockets count, not those of what it starts.
+x_connections() {
+  local own
+  own=$(find "/proc/$1/fd" -lname 'socket:*' -printf '%l\n' 2>/dev/null | tr -dc '0-9\n')
+  ss -xH | awk -v own="$own" '
+    BEGIN { n = split(own, list, "\n"); for (i = 1; i <= n; i++) mine[list[i]] = 1 }
+    { address[$6] = $5; if ($6 in mine) peer[$8] = 1 }
+    END { for (p in peer) if (address[p] ~ /\/tmp\/\.X11-unix\/X[0-9]+$/) print address[p] }'
+}
+# Fails when the program holds a connection to an X server.
+no_x_connection() {
+  local found
+  found=$(x_connections "$app")
+  [ -z "$found" ] || fail "$1: the program is connected to the X server at $found"
+}
+# The check sees a real X client's connection.
+xprop -display "$eight_bit" -root -spy >/dev/null 2>&1 &
+client=$!
+pids+=($client)
+for _ in $(seq 50); do [ -n "$(x_connections "$client")" ] && break; sleep 0.1; done
+x_connections "$client" | grep -q "/tmp/\.X11-unix/X${eight_bit#:}$" ||
+  fail "an X client's connection is not seen: '$(x_connections "$client")'"
+kill "$client"
+
 # Starts the program with the given environment settings and waits until its window is on the
-# compositor (its application id announced there); fails when it ends before.
+# compositor (its application id announced there), looking at its connections meanwhile; fails
+# when it ends before.
 start_on_wayland() {
   env "$@" WAYLAND_DEBUG=client "$exe" >/dev/null 2>"$work/app.log" &
   app=$!
   pids+=($app)
   for _ in $(seq 100); do
+    no_x_connection "$*"
     grep -q 'set_app_id("io.github.cylmass.cylmass")' "$work/app.log" && return 0
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
@@ -39,6 +67,7 @@ while read -r name settings; do
   start_on_wayland $settings
   sleep 0.3
   kill -0 "$app" 2>/dev/null || fail "$name: ended after its window showed"
+  no_x_connection "$name"
   kill -TERM "$app"
   wait_exit "$app" "$name: after SIGTERM"
   [ "$code" -eq 0 ] || fail "$name: exit code $code after SIGTERM"
@@ -48,7 +77,6 @@ beside-8-bit-X DISPLAY=$eight_bit
 beside-Xwayland DISPLAY=$xwayland XDG_SESSION_TYPE=wayland
 xcb-then-wayland -u DISPLAY QT_QPA_PLATFORM=xcb;wayland
 TABLE
-pgrep -x Xwayland -P "$weston_pid" >/dev/null && fail "the program started Xwayland"
 
 # SIGHUP too, for a closed terminal.
 start_on_wayland -u DISPLAY

@@ -1,0 +1,324 @@
+#pragma once
+// The one owner of a binade's exact passes (ExactGridUnits, BinadeBlocks.h). Whoever needs a pass's
+// m asks it, for one pass, a run of consecutive passes or a list gathered among decided units, and
+// it alone chooses how they are taken: by the lanes (LaneExactPass.h, LANEPASS.md), the 64-bit
+// integer pass (IntegerExactPass.h, EXACTPASS.md) or the extended type's own steps (the x87 unit's
+// for the x87 register), from the one table of measured costs below. Every way gives the type's
+// own steps' m where it takes a pass, and leaves the passes its derivation does not cover, counted,
+// to the next; the type's own steps take whatever is left. Checked, every m a way gives is compared
+// with the type's own steps.
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+#include "calc/extended/X87Instructions.h"
+#include "calc/sum/BinadeBlocks.h"
+#include "calc/sum/BlockGrowth.h"
+#include "calc/sum/InstructionSets.h"
+#include "calc/sum/IntegerExactPass.h"
+#include "calc/sum/LaneExactPass.h"
+#include "calc/sum/PassNumbers.h"
+
+namespace exact_costs {
+
+// The shapes the benchmark measures each way on (wall_sum_bench, ExactPassCost/), H, t, R:
+// 1, 1, 1e7 (the lanes' fastest: the batch's binades known, |t| <= |R|/4), 1e-3, 1e-6, 1e3, and
+// 1, 1, 1e-6 (the lanes' general shape).
+constexpr int kShapes = 3;
+
+// Nanoseconds a pass by shape; 0 where the way is not there.
+struct Cost {
+    double ns[kShapes] = {};
+};
+
+// Whether way a costs less than way b in every shape.
+constexpr bool Cheaper(const Cost& a, const Cost& b)
+{
+    for (int k = 0; k < kShapes; ++k) {
+        if (!(a.ns[k] > 0) || !(a.ns[k] < b.ns[k])) return false;
+    }
+    return true;
+}
+
+// What one exact pass costs by each way.
+struct Table {
+    Cost x87Unit;    // the x87 register's own steps
+    Cost softSteps;  // the software type's own steps
+    Cost integer;    // the 64-bit integer pass
+    Cost lanes[3];   // by the instruction set that runs, in InstructionSet's order
+};
+
+// Measured on an AMD EPYC (family 26) with AVX-512, 15 cores, shared: ExactPassCost's medians of
+// five repetitions, in three runs each of the x87 build and of the build with the software type
+// and portable 128-bit integers, taken in turn; the median of the three.
+inline constexpr Table kTable{
+    .x87Unit = {{2.4, 2.4, 2.4}},
+#if CYLMASS_PORTABLE_INT128
+    // On two 64-bit words (32-bit builds, or forced).
+    .softSteps = {{40.0, 39.6, 39.8}},
+    .integer = {{15.1, 14.3, 14.5}},
+#else
+    .softSteps = {{19.6, 19.0, 19.5}},
+    .integer = {{11.3, 11.3, 11.4}},
+#endif
+#if defined(__x86_64__)
+    // None at the baseline; with AVX2 and with AVX-512 alike the AVX2 version (the lanes have no
+    // AVX-512 version), measured on the AVX-512 processor.
+    .lanes = {{}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
+#else
+    // NEON and the one-lane fused multiply-add, where the build has them (LanePassAvailable):
+    // not measured (the only runs of them here are under emulation, whose times mean nothing);
+    // taken at the AVX2 version's figures, which keeps the software type's order there: the
+    // lanes, the integer pass, its own steps.
+    .lanes = {{{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
+#endif
+};
+
+// Which ways take the passes for the extended type X, where the given instruction set runs: each
+// way only where it costs less than the type's own steps in every shape, the lanes first where
+// they also cost less than the integer pass (which then takes what they leave).
+struct Ways {
+    bool lanes = false;
+    bool integer = false;
+};
+
+template <class X>
+constexpr Cost OwnSteps()
+{
+#if CYLMASS_EXTENDED_IS_X87
+    if constexpr (std::is_same_v<X, X87Register>) return kTable.x87Unit;
+#endif
+    return kTable.softSteps;
+}
+
+template <class X>
+constexpr Ways WaysFor(InstructionSet set)
+{
+    const Cost own = OwnSteps<X>();
+    const Cost& lanes = kTable.lanes[static_cast<int>(set)];
+    Ways ways;
+    ways.integer = Cheaper(kTable.integer, own);
+    ways.lanes = Cheaper(lanes, own) && (!ways.integer || Cheaper(lanes, kTable.integer));
+    return ways;
+}
+
+// Whether any instruction set takes a way but the type's own steps for X: if not, the owner is
+// those steps alone, compiled so.
+template <class X>
+constexpr bool kOtherWays = [] {
+    for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+        const Ways ways = WaysFor<X>(set);
+        if (ways.lanes || ways.integer) return true;
+    }
+    return false;
+}();
+
+}  // namespace exact_costs
+
+// The longest list At takes at once.
+constexpr int kExactPassBatch = 256;
+static_assert(kExactPassBatch <= kLanePassBatch && kExactPassBatch <= kIntegerPassBatch);
+
+// A binade's exact passes for the extended type X (BinadeTerms::scaled), by the ways that pay.
+// Made per summary or walk, on the thread that takes them (the lanes keep a look-up of their own
+// between calls, so the entries that run them are not const).
+template <class X>
+class ExactPasses {
+public:
+    // mismatches: where given, counts each pass whose m by a way differs from the type's own steps.
+    ExactPasses(const WallPassConstants<X>& scaled, bool doublesNearest, int64_t* mismatches = nullptr)
+        : scaled_(scaled), mismatches_(mismatches)
+    {
+        if constexpr (kOtherWays) {
+            ways_ = exact_costs::WaysFor<X>(WidestInstructionSet());
+            ways_.lanes = ways_.lanes && LanePassAvailable();
+            if (ways_.lanes) {
+                lanes_ = LanePass(MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness),
+                                                        BitsOf(scaled.k), doublesNearest));
+            }
+            if (ways_.integer) integer_ = IntegerConstantsFor(scaled);
+            ways_.lanes = ways_.lanes && lanes_.Constants().usable;
+            ways_.integer = ways_.integer && integer_.usable;
+        }
+    }
+
+    const WallPassConstants<X>& Scaled() const { return scaled_; }
+
+    // Whether a list of passes is worth gathering for X: only where a way takes many at once.
+    static constexpr bool kGathers = exact_costs::kOtherWays<X>;
+
+    // Pass i's m (the lanes are for many at once).
+    [[gnu::always_inline]] int64_t One(int64_t i) const
+    {
+        if constexpr (kOtherWays) {
+            int64_t m;
+            if (ways_.integer && IntegerGridUnits(integer_, i, m)) [[likely]] {
+                if (mismatches_ != nullptr) Verify(&i, &m, 1);
+                return m;
+            }
+        }
+        return ExactGridUnits(scaled_, i);
+    }
+
+    // Passes first .. first + count - 1 into m[0 .. count - 1].
+    void Run(int64_t first, int64_t count, int64_t* m)
+    {
+        if constexpr (!kOtherWays) {
+            const WallPassConstants<X> c = scaled_;
+            PassNumbers<X> i(first);
+            for (int64_t j = 0; j < count; ++j) {
+                m[j] = RoundToInteger(WallTerm(i.Value(), c));
+                i.Next();
+            }
+        } else {
+            int left[kExactPassBatch];
+            int64_t numbers[kExactPassBatch];
+            for (int64_t done = 0; done < count; done += kExactPassBatch) {
+                const int len = static_cast<int>(std::min<int64_t>(kExactPassBatch, count - done));
+                const int64_t from = first + done;
+                int n = len;
+                if (ways_.lanes) n = LaneGridUnitsRun(lanes_, from, len, m + done, left);
+                if (n == len && ways_.integer) {
+                    // Nothing taken: the integer pass's own batches, side by side.
+                    n = IntegerGridUnitsRun(integer_, from, len, m + done, left);
+                    for (int j = 0; j < n; ++j) m[done + left[j]] = ExactGridUnits(scaled_, from + left[j]);
+                } else if (n == len) {
+                    for (int j = 0; j < len; ++j) m[done + j] = ExactGridUnits(scaled_, from + j);
+                } else {
+                    for (int j = 0; j < n; ++j) m[done + left[j]] = One(from + left[j]);
+                }
+                if (mismatches_ != nullptr) {
+                    for (int j = 0; j < len; ++j) numbers[j] = from + j;
+                    Verify(numbers, m + done, len);
+                }
+            }
+        }
+    }
+
+    // The passes first .. first + count - 1 onto growth, in order.
+    template <int kShift>
+    void AddRun(int64_t first, int64_t count, BlockGrowth<kShift>& growth)
+    {
+        if constexpr (!kOtherWays) {
+            // Each pass straight onto the growth: the x87 integer store and its reload stay cheap.
+            const WallPassConstants<X> c = scaled_;
+            PassNumbers<X> i(first);
+            for (int64_t j = 0; j < count; ++j) {
+                growth.AddExact(RoundToInteger(WallTerm(i.Value(), c)));
+                i.Next();
+            }
+        } else {
+            int64_t m[kExactPassBatch];
+            for (int64_t done = 0; done < count; done += kExactPassBatch) {
+                const int64_t part = std::min<int64_t>(kExactPassBatch, count - done);
+                Run(first + done, part, m);
+                growth.AddExactRun(m, part);
+            }
+        }
+    }
+
+    // The passes passes[0 .. count - 1] (count <= kExactPassBatch, in any order) into m[0 .. count - 1].
+    void At(const int64_t* passes, int count, int64_t* m)
+    {
+        if constexpr (kOtherWays) {
+            int left[kExactPassBatch];
+            int n = count;
+            if (ways_.lanes && count >= kLanesFrom) n = LaneGridUnitsAt(lanes_, passes, count, m, left);
+            if (n == count && ways_.integer) {
+                n = IntegerGridUnitsAt(integer_, passes, count, m, left);
+                for (int j = 0; j < n; ++j) m[left[j]] = ExactGridUnits(scaled_, passes[left[j]]);
+            } else if (n == count) {
+                for (int j = 0; j < count; ++j) m[j] = ExactGridUnits(scaled_, passes[j]);
+            } else {
+                for (int j = 0; j < n; ++j) m[left[j]] = One(passes[left[j]]);
+            }
+            if (mismatches_ != nullptr) Verify(passes, m, count);
+        } else {
+            for (int j = 0; j < count; ++j) m[j] = ExactGridUnits(scaled_, passes[j]);
+        }
+    }
+
+private:
+    static constexpr bool kOtherWays = exact_costs::kOtherWays<X>;
+    // A list is taken by the lanes from this many passes on: they take 16 at the cost of about
+    // four passes one by one.
+    static constexpr int kLanesFrom = 4;
+
+    void Verify(const int64_t* passes, const int64_t* m, int count) const
+    {
+        for (int j = 0; j < count; ++j) *mismatches_ += m[j] != ExactGridUnits(scaled_, passes[j]) ? 1 : 0;
+    }
+
+    WallPassConstants<X> scaled_;
+    int64_t* mismatches_;
+    exact_costs::Ways ways_;
+    LanePass lanes_;  // with the look-up the kernel writes as it runs
+    IntegerPassConstants integer_;
+};
+
+// Exact passes gathered among decided units and taken together (ExactPasses::At), then applied in
+// order, each after the decided units that came before it: the growth's even sum meets every tie
+// as it would pass by pass. Decided units are added at once where nothing is gathered, else held
+// until the gathered passes are applied; each decided pass marks its sign at once, as AddDecided
+// does. For a type whose passes no way takes many at once, nothing is gathered: each pass is
+// applied as it comes.
+template <class X, int kCapacity>
+class GatheredPasses {
+public:
+    static_assert(kCapacity >= 1 && kCapacity <= kExactPassBatch);
+
+    GatheredPasses(ExactPasses<X>& exact, bool away) : exact_(exact), away_(away) {}
+
+    template <int kShift>
+    void Decided(int64_t units, BlockGrowth<kShift>& growth)
+    {
+        if (!ExactPasses<X>::kGathers || count_ == 0) {
+            growth.AddDecided(units, away_);
+        } else {
+            growth.AddDecided(0, away_);
+            since_ += units;
+        }
+    }
+
+    template <int kShift>
+    void Exact(int64_t pass, BlockGrowth<kShift>& growth)
+    {
+        if constexpr (!ExactPasses<X>::kGathers) {
+            growth.AddExact(exact_.One(pass));
+        } else {
+            passes_[count_] = pass;
+            before_[count_] = since_;
+            since_ = 0;
+            if (++count_ == kCapacity) Apply(growth);
+        }
+    }
+
+    // Everything gathered onto the growth; nothing is held after it.
+    template <int kShift>
+    void Apply(BlockGrowth<kShift>& growth)
+    {
+        if (count_ == 0) return;
+        int64_t m[kHeld];
+        exact_.At(passes_, count_, m);
+        for (int k = 0; k < count_; ++k) {
+            if (before_[k] != 0) growth.AddDecided(before_[k], away_);
+            growth.AddExact(m[k]);
+        }
+        if (since_ != 0) growth.AddDecided(since_, away_);
+        since_ = 0;
+        count_ = 0;
+    }
+
+private:
+    static constexpr int kHeld = ExactPasses<X>::kGathers ? kCapacity : 1;
+
+    ExactPasses<X>& exact_;
+    bool away_;
+    int count_ = 0;
+    int64_t since_ = 0;
+    // Zeroed: the compiler cannot see that only what Exact wrote is read.
+    int64_t passes_[kHeld] = {};
+    int64_t before_[kHeld] = {};
+};
