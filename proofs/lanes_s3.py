@@ -1,9 +1,9 @@
 """LANEPASS.md §3: each step's error ε and the exactness its rounding rests on, scaled into one
 binade (every step is scale-free: a power of two scales its pair and its unit u exactly).
 
-3.1 per binade of i below 2^52: fl(r·fl(0.5/d)) lies within 2^-41 u of δ = r/(√i + d) (Gappa
-    takes i − d² = (√i − d)(√i + d) as a hint, an identity). That the residual r is exact is the
-    square root's residual theorem, not checked here: Gappa gets no answer in a minute.
+3.1 per binade of i below 2^52: the residual i − d² is exact (a double: the residual theorem),
+    and fl(r·fl(0.5/d)) lies within 2^-41 u of δ = r/(√i + d) (Gappa takes i − d² =
+    (√i − d)(√i + d) as a hint, an identity).
 3.2 a = s·R: e = fma(d, R, −p) exact, |Vl − (sl·R + e)| <= 2^-41 u_a, |Vl| <= 3·2^10 u_a, for a
     in [1, 2) and in [2, 4) (|sl| <= 2^10 u_s).
 3.3 b's low sum be + l_a rounded once: within 2^-53·2^13 u_b (|be| <= ulp53(b)/2, |l_a| <=
@@ -12,12 +12,13 @@ binade (every step is scale-free: a power of two scales its pair and its unit u 
 3.5 diff: where the squares lie within 9/16 .. 25/16 of each other, ds = po − pi is exact
     (Sterbenz) and so is the low parts' difference (multiples of u_i/2 below 2^19 of them).
 3.6 the term: e exact, ε = |Vl − (kh·Dl + kl·Dh + e + kl·Dl)| < 2^-39 u.
-(3.7, the integer store's exact steps, is not here: Gappa gets no answer in a minute for most
-binades; the soaks and TermsWithinTheirEnvelope hold it.)"""
+3.7 the integer store, per binade E of A from 23 to 62: H is A rounded to a multiple of 2^12
+    (Gappa takes H − A as the sum's rounding, H's subtraction being exact), r = A − H and
+    z = r + B exact (B a multiple of 2^(E−63) below 2^13.3)."""
 
 from fractions import Fraction as Q
 
-from common import PRECISE, Goal
+from common import Goal
 
 U = "1b-63"  # u for a value in [1, 2)
 
@@ -28,6 +29,12 @@ def s31(plant=False):
         lo, hi = 2 ** k, 2 ** (k + 1) - 1
         e = k // 2  # √i's binade
         eps = f"1b{e - 63 - 41 - (scale - 1)}"
+        yield Goal("lanes-3.1", f"i in 2^{k} residual", f"""@rnd = float<ieee_64, ne>;
+d = rnd(sqrt(i));
+r = rnd(i - d * d);
+{{ i in [{lo}, {hi}] /\\ @FIX(i, 0) -> r - (i - d * d) in [0, 0] }}
+i - d * d -> (sqrt(i) - d) * (sqrt(i) + d);
+""")
         if k == 0:
             continue  # i = 1: a square, no correction
         yield Goal("lanes-3.1", f"i in 2^{k} correction", f"""@rnd = float<ieee_64, ne>;
@@ -126,6 +133,23 @@ Vl - (kh * Dl + kl * Dh + e + kl * Dl) -> (Vl - (kh * Dl + rnd(kl * Dh + e))) + 
 """)
 
 
+def s37(plant=False):
+    shift = 3 * 2 ** 63  # 1.5·2^64
+    for E in range(23, 63):
+        bmax = "10086b-10" if not plant else "1b14"  # 2^13.3 < 10086/1024; planted: 2^14
+        yield Goal("lanes-3.7", f"A in 2^{E}", f"""@rnd = float<ieee_64, ne>;
+A = rnd(AA);
+S = rnd(A + {shift});
+H = rnd(S - {shift});
+r = rnd(A - H);
+z = rnd(r + B);
+{{ AA in [1b{E}, 1b{E + 1}] /\\ B in [-{bmax}, {bmax}] /\\ @FIX(B, {E - 63})
+  -> @FIX(H, 12) /\\ H - (S - {shift}) in [0, 0] /\\ H - A in [-1b11, 1b11]
+  /\\ r - (A - H) in [0, 0] /\\ z - (r + B) in [0, 0] }}
+H - A -> (H - (S - {shift})) + (S - (A + {shift}));
+""")
+
+
 SECTIONS = [
     ("lanes-3.1", "ε halved", s31),
     ("lanes-3.2", "ε over 16", s32),
@@ -133,4 +157,5 @@ SECTIONS = [
     ("lanes-3.4", "ε over 16", s34),
     ("lanes-3.5", "the low parts unbounded", s35),
     ("lanes-3.6", "ε over 16", s36),
+    ("lanes-3.7", "B up to 2^14", s37),
 ]
