@@ -25,7 +25,7 @@ PLANTED_SECONDS = 4
 PLANTED_SAMPLE = 12
 
 GAPPA_MODULES = [
-    "filter_s3", "filter_s4", "filter_s8", "rounding",
+    "filter_s2", "filter_s3", "filter_s4", "filter_s8", "rounding",
     "lanes_s3",
 ]
 # Checks that are a command each: (section, planted error, argv without and with the plant).
