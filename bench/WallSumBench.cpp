@@ -4,6 +4,7 @@
 // Run it under `taskset -c 0,1` for two cores.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/NumericEnvironment.h"
 #include "calc/sum/FastWallSum.h"
@@ -183,6 +185,39 @@ void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, do
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The worst inputs, where nearly every pass takes its exact steps, through SumWalls on the first
+// `cpus` CPUs of the process's set (the calling thread's affinity, which the workers inherit):
+// its time on k CPUs against its time on one is how the threads scale.
+constexpr Input kWorstInputs[] = {{"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e7", 1, 1, 1e7}};
+
+std::vector<int> ProcessCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+void OnCpus(benchmark::State& state, int32_t n, Input in, int cpus)
+{
+    cpu_set_t saved;
+    const std::vector<int> all = ProcessCpus();
+    if (sched_getaffinity(0, sizeof saved, &saved) != 0 || static_cast<int>(all.size()) < cpus) {
+        state.SkipWithError("fewer CPUs than asked");
+        return;
+    }
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int k = 0; k < cpus; ++k) CPU_SET(all[static_cast<size_t>(k)], &some);
+    sched_setaffinity(0, sizeof some, &some);
+    for (auto _ : state) benchmark::DoNotOptimize(SumWalls(n, in.h, in.t, in.r));
+    sched_setaffinity(0, sizeof saved, &saved);
+    Report(state, n);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -252,6 +287,27 @@ int main(int argc, char** argv)
     }
     for (const Input& in : kFarInputs) {
         benchmark::RegisterBenchmark(("GridLeft/" + std::string(in.name)).c_str(), GridLeft, in.h, in.t, in.r)->Iterations(1);
+    }
+    // The threads' scaling on the worst inputs (filter on Cpus/; the one-CPU rows are the base).
+    {
+        std::vector<int> counts = {1, 2, 3, 4, 8};
+        if (all > 8) counts.push_back(all);
+        for (const Input& in : kWorstInputs) {
+            for (const Size size : {Size{30000000, 5}, Size{2147483647, 3}}) {
+                for (const int cpus : counts) {
+                    if (cpus > all) continue;
+                    benchmark::RegisterBenchmark(("Cpus/" + std::string(in.name) + "/N:" + std::to_string(size.n) +
+                                                  "/cpus:" + std::to_string(cpus))
+                                                     .c_str(),
+                                                 OnCpus, size.n, in, cpus)
+                        ->Iterations(1)
+                        ->Repetitions(size.repetitions)
+                        ->ReportAggregatesOnly(true)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                }
+            }
+        }
     }
     // One exact pass by each way (filter on ExactPassCost/).
     constexpr Input kCostInputs[] = {{"1,1,1e7", 1, 1, 1e7}, {"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e-6", 1, 1, 1e-6}};
