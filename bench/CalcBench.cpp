@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "bench/InstructionSetContext.h"
 #include "calc/CylinderMass.h"
 #include "calc/texts/NumberTexts.h"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bench/InstructionSetContext.h"
 #include "calc/extended/SoftExtended.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/WallSum.h"

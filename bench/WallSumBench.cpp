@@ -4,6 +4,7 @@
 // Run it under `taskset -c 0,1` for two cores.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,12 +12,15 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/NumericEnvironment.h"
+#include "bench/InstructionSetContext.h"
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/IntegerExactPass.h"
 #include "calc/sum/LaneExactPass.h"
+#include "calc/sum/LaneExactPassVersions.h"
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/UsableCpus.h"
 #include "calc/sum/WallSum.h"
@@ -154,12 +158,13 @@ void GridLeft(benchmark::State& state, double h, double t, double r)
     state.counters["lanes_left"] = static_cast<double>(lanesLeft) / static_cast<double>(passes);
 }
 
-// One exact pass's cost by each way of taking it: the lanes, the integer pass, the build's exact
-// type's own steps and the software type's, over 2^16 consecutive passes from 2^26 on (no sum: the
-// kernels alone). The figures of ExactPasses.h's table.
+// One exact pass's cost by each way of taking it: the lanes (the version chosen, or one named),
+// the integer pass, the build's exact type's own steps and the software type's, over 2^16
+// consecutive passes from 2^26 on (no sum: the kernels alone). The figures of ExactPasses.h's
+// table.
 enum class ExactWay { kLanes, kInteger, kExtended, kSoft };
 
-void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, double r)
+void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lanes, double h, double t, double r)
 {
     constexpr int64_t kFirst = int64_t{1} << 26;
     constexpr int kPasses = 1 << 16;
@@ -167,13 +172,20 @@ void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, do
     const auto soft = ScaledAt<SoftExtended>(h, t, r, static_cast<double>(kFirst));
     const IntegerPassConstants c = IntegerConstantsFor(soft);
     LanePass l(MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true));
+    LaneKnownStretch known;  // a named version's look-up
     int64_t m[kIntegerPassBatch];
     int left[kIntegerPassBatch];
     for (auto _ : state) {
         int64_t sum = 0;
         for (int64_t from = kFirst; from < kFirst + kPasses; from += kIntegerPassBatch) {
             switch (way) {
-            case ExactWay::kLanes: LaneGridUnitsRun(l, from, kLanePassBatch, m, left); break;
+            case ExactWay::kLanes:
+                if (lanes != nullptr && l.Constants().usable) {
+                    lanes->run(l.Constants(), known, from, kLanePassBatch, m, left);
+                } else {
+                    LaneGridUnitsRun(l, from, kLanePassBatch, m, left);
+                }
+                break;
             case ExactWay::kInteger: IntegerGridUnitsRun(c, from, kIntegerPassBatch, m, left); break;
             case ExactWay::kExtended:
                 for (int j = 0; j < kIntegerPassBatch; ++j) m[j] = ExactGridUnits(scaled, from + j);
@@ -188,6 +200,39 @@ void ExactPassCost(benchmark::State& state, ExactWay way, double h, double t, do
     }
     state.counters["per_pass"] = benchmark::Counter(static_cast<double>(kPasses) * static_cast<double>(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The worst inputs, where nearly every pass takes its exact steps, through SumWalls on the first
+// `cpus` CPUs of the process's set (the calling thread's affinity, which the workers inherit):
+// its time on k CPUs against its time on one is how the threads scale.
+constexpr Input kWorstInputs[] = {{"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e7", 1, 1, 1e7}};
+
+std::vector<int> ProcessCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+void OnCpus(benchmark::State& state, int32_t n, Input in, int cpus)
+{
+    cpu_set_t saved;
+    const std::vector<int> all = ProcessCpus();
+    if (sched_getaffinity(0, sizeof saved, &saved) != 0 || static_cast<int>(all.size()) < cpus) {
+        state.SkipWithError("fewer CPUs than asked");
+        return;
+    }
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int k = 0; k < cpus; ++k) CPU_SET(all[static_cast<size_t>(k)], &some);
+    sched_setaffinity(0, sizeof some, &some);
+    for (auto _ : state) benchmark::DoNotOptimize(SumWalls(n, in.h, in.t, in.r));
+    sched_setaffinity(0, sizeof saved, &saved);
+    Report(state, n);
 }
 
 }  // namespace
@@ -270,14 +315,47 @@ int main(int argc, char** argv)
     for (const Input& in : kFarInputs) {
         benchmark::RegisterBenchmark(("GridLeft/" + std::string(in.name)).c_str(), GridLeft, in.h, in.t, in.r)->Iterations(1);
     }
-    // One exact pass by each way (filter on ExactPassCost/).
+    // The threads' scaling on the worst inputs (filter on Cpus/; the one-CPU rows are the base).
+    {
+        std::vector<int> counts = {1, 2, 3, 4, 8};
+        if (all > 8) counts.push_back(all);
+        for (const Input& in : kWorstInputs) {
+            for (const Size size : {Size{30000000, 5}, Size{2147483647, 3}}) {
+                for (const int cpus : counts) {
+                    if (cpus > all) continue;
+                    benchmark::RegisterBenchmark(("Cpus/" + std::string(in.name) + "/N:" + std::to_string(size.n) +
+                                                  "/cpus:" + std::to_string(cpus))
+                                                     .c_str(),
+                                                 OnCpus, size.n, in, cpus)
+                        ->Iterations(1)
+                        ->Repetitions(size.repetitions)
+                        ->ReportAggregatesOnly(true)
+                        ->Unit(benchmark::kMillisecond)
+                        ->UseRealTime();
+                }
+            }
+        }
+    }
+    // One exact pass by each way (filter on ExactPassCost/), by every version of the lanes this
+    // processor runs, and by the lanes' reference in plain doubles (the tests' only).
     constexpr Input kCostInputs[] = {{"1,1,1e7", 1, 1, 1e7}, {"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e-6", 1, 1, 1e-6}};
+    std::vector<std::pair<std::string, const LaneVersion*>> ways = {
+        {"lanes", nullptr}, {"integer", nullptr}, {"extended", nullptr}, {"soft", nullptr}};
+    for (const auto& v : LaneVersions()) {
+        if (v.version != nullptr && Includes(WidestInstructionSet(), v.set))
+            ways.emplace_back(std::string("lanes:") + InstructionSetName(v.set), v.version);
+    }
+#if CYLMASS_LANES_SCALAR
+    ways.emplace_back("lanes:reference", &kLanesScalar);
+#endif
     for (const Input& in : kCostInputs) {
-        for (const auto& [way, wayName] : {std::pair{ExactWay::kLanes, "lanes"}, std::pair{ExactWay::kInteger, "integer"},
-                                          std::pair{ExactWay::kExtended, "extended"},
-                                          std::pair{ExactWay::kSoft, "soft"}}) {
-            benchmark::RegisterBenchmark(("ExactPassCost/" + std::string(wayName) + "/" + in.name).c_str(), ExactPassCost,
-                                         way, in.h, in.t, in.r)
+        for (const auto& [wayName, version] : ways) {
+            const ExactWay way = wayName == "integer"    ? ExactWay::kInteger
+                                 : wayName == "extended" ? ExactWay::kExtended
+                                 : wayName == "soft"     ? ExactWay::kSoft
+                                                         : ExactWay::kLanes;
+            benchmark::RegisterBenchmark(("ExactPassCost/" + wayName + "/" + in.name).c_str(), ExactPassCost, way,
+                                         version, in.h, in.t, in.r)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true)
                 ->Unit(benchmark::kMicrosecond);

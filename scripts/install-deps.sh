@@ -22,6 +22,8 @@ packages=(
   dbus-daemon at-spi2-core python3-pyatspi
   # desktop integration and package: icons, validators, Debian package tools
   librsvg2-bin desktop-file-utils appstream man-db dpkg-dev lintian
+  # the error bounds' proofs (proofs/)
+  gappa why3 z3
 )
 if [ "${1:-}" = "--cross" ]; then
   packages+=(

@@ -11,6 +11,9 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 
+# The error bounds' proofs first: they take no build.
+bash scripts/proofs.sh
+
 cmake -S . -B build -G Ninja -DCYLMASS_CALC_ONLY=OFF -DCYLMASS_FUZZ=OFF
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"

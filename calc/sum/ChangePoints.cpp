@@ -51,8 +51,6 @@ constexpr double kIntegerShift = 0x1p52;
     }
 }
 
-using Finder = void (*)(const ChangePointTerms&, int64_t, int64_t, int64_t, ChangePointBlock&);
-
 void FindPlain(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last, ChangePointBlock& out)
 {
     FindChangePointsBody(terms, firstCount, start, last, out);
@@ -69,10 +67,15 @@ CYLMASS_TARGET_AVX512 void FindAvx512(const ChangePointTerms& terms, int64_t fir
 {
     FindChangePointsBody(terms, firstCount, start, last, out);
 }
-#else
-constexpr Finder FindAvx2 = FindPlain;
-constexpr Finder FindAvx512 = FindPlain;
 #endif
+
+constexpr KernelVersion<ChangePointFinder> kVersions[] = {
+    {InstructionSet::Baseline, FindPlain},
+#if CYLMASS_HAVE_VECTOR_VERSIONS
+    {InstructionSet::Avx2, FindAvx2},
+    {InstructionSet::Avx512, FindAvx512},
+#endif
+};
 
 }  // namespace
 
@@ -84,6 +87,8 @@ ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& ba
 void FindChangePoints(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,
                       ChangePointBlock& out)
 {
-    static const Finder find = ForWidestInstructionSet<Finder>(FindPlain, FindAvx2, FindAvx512);
+    static const ChangePointFinder find = ChosenVersion(ChangePointVersions()).version;
     find(terms, firstCount, start, last, out);
 }
+
+std::span<const KernelVersion<ChangePointFinder>> ChangePointVersions() { return kVersions; }

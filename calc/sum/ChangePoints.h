@@ -14,7 +14,9 @@
 // between two certified change points adds its count at every pass: UnitRuns.h.
 
 #include <cstdint>
+#include <span>
 
+#include "calc/sum/InstructionSets.h"
 #include "calc/sum/TermFilter.h"
 
 // Counts per block: enough to hide the loop's set-up, few enough that a block past the end of
@@ -48,6 +50,10 @@ ChangePointTerms MakeChangePointTerms(const TermModel& model, const TermBand& ba
 
 // The change points of the counts firstCount .. firstCount + kChangeBlock - 1 (every count below
 // 2^42, firstCount at least 2 and at least twice the offset plus one: see the .cpp), after the
-// pass `start` and up to the pass `last`, with the widest instruction set the processor has.
+// pass `start` and up to the pass `last`, by the version for the chosen instruction set.
 void FindChangePoints(const ChangePointTerms& terms, int64_t firstCount, int64_t start, int64_t last,
                       ChangePointBlock& out);
+
+// FindChangePoints' versions (InstructionSets.h), every one giving the plain one's bits.
+using ChangePointFinder = void (*)(const ChangePointTerms&, int64_t, int64_t, int64_t, ChangePointBlock&);
+std::span<const KernelVersion<ChangePointFinder>> ChangePointVersions();

@@ -47,7 +47,7 @@ struct Table {
     Cost x87Unit;    // the x87 register's own steps
     Cost softSteps;  // the software type's own steps
     Cost integer;    // the 64-bit integer pass
-    Cost lanes[3];   // by the instruction set that runs, in InstructionSet's order
+    Cost lanes[4];   // by the instruction set chosen (InstructionSets.h), in InstructionSet's order
 };
 
 // Measured on an AMD EPYC (family 26) with AVX-512, 15 cores, shared: ExactPassCost's medians of
@@ -66,13 +66,12 @@ inline constexpr Table kTable{
 #if defined(__x86_64__)
     // None at the baseline; the AVX2 version, then the AVX-512 one (LaneExactPassAvx512.cpp), the
     // first that beats the x87 unit's own steps in every shape.
-    .lanes = {{}, {{2.6, 2.6, 4.4}}, {{1.4, 1.4, 2.2}}},
+    .lanes = {{}, {{2.6, 2.6, 4.4}}, {{1.4, 1.4, 2.2}}, {}},
 #else
-    // NEON and the one-lane fused multiply-add, where the build has them (LanePassAvailable):
-    // not measured (the only runs of them here are under emulation, whose times mean nothing);
-    // taken at the AVX2 version's figures, which keeps the software type's order there: the
-    // lanes, the integer pass, its own steps.
-    .lanes = {{{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}, {{2.6, 2.6, 4.4}}},
+    // NEON, where the build has it (LanePassAvailable): not measured (the only runs of it here are
+    // under emulation, whose times mean nothing); taken at the AVX2 version's figures, which keeps
+    // the software type's order there: the lanes, the integer pass, its own steps.
+    .lanes = {{}, {}, {}, {{2.6, 2.6, 4.4}}},
 #endif
 };
 
@@ -108,7 +107,8 @@ constexpr Ways WaysFor(InstructionSet set)
 // those steps alone, compiled so.
 template <class X>
 constexpr bool kOtherWays = [] {
-    for (const InstructionSet set : {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512}) {
+    for (const InstructionSet set :
+         {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512, InstructionSet::Neon}) {
         const Ways ways = WaysFor<X>(set);
         if (ways.lanes || ways.integer) return true;
     }
@@ -132,7 +132,7 @@ public:
         : scaled_(scaled), mismatches_(mismatches)
     {
         if constexpr (kOtherWays) {
-            ways_ = exact_costs::WaysFor<X>(WidestInstructionSet());
+            ways_ = exact_costs::WaysFor<X>(ChosenInstructionSet());
             ways_.lanes = ways_.lanes && LanePassAvailable();
             if (ways_.lanes) {
                 lanes_ = LanePass(MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness),

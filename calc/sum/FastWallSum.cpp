@@ -174,16 +174,31 @@ int UsefulThreads(int32_t n, int64_t first, int threads, int64_t blockPasses)
 
 int64_t BlockPassesFor(int64_t chunkPasses) { return std::clamp<int64_t>(chunkPasses, 1, kMaxBlockPasses); }
 
+// The chunks' summaries are only reserved here, on the calling thread before any worker starts, and
+// filled in by the thread that first summarises each (FillIn): writing them all here took 0.2 to
+// 0.5 ms on 15 threads while every worker waited for the first round.
 template <class X>
 std::vector<Chunk<X>> MakeChunks(size_t count, int64_t blocks, bool counted)
 {
     std::vector<Chunk<X>> chunks(count);
     for (Chunk<X>& chunk : chunks) {
-        chunk.blocks.resize(static_cast<size_t>(blocks));
-        chunk.lengths.resize(chunk.blocks.size());
-        if (counted) chunk.stretchShares.resize(chunk.blocks.size());
+        chunk.blocks.reserve(static_cast<size_t>(blocks));
+        chunk.lengths.reserve(static_cast<size_t>(blocks));
+        if (counted) chunk.stretchShares.reserve(static_cast<size_t>(blocks));
     }
     return chunks;
+}
+
+// Within the capacity MakeChunks reserved: nothing is allocated, so nothing throws.
+template <class X>
+void FillIn(Chunk<X>& chunk, bool counted) noexcept
+{
+    if (!chunk.blocks.empty()) return;
+    size_t room = std::min(chunk.blocks.capacity(), chunk.lengths.capacity());
+    if (counted) room = std::min(room, chunk.stretchShares.capacity());
+    chunk.blocks.resize(room);
+    chunk.lengths.resize(room);
+    if (counted) chunk.stretchShares.resize(room);
 }
 
 template <class X, bool kCounted>
@@ -221,6 +236,7 @@ void Summation<X, kCounted>::SummariseChunk(size_t c, const ThreadArithmetic& ar
         chunk.summarised = true;
         return;
     }
+    FillIn(chunk, kCounted);
     Summarise(chunk, chunk.first, chunk.passes, 0, arithmetic);
     chunk.summarised = true;
 }
@@ -319,6 +335,7 @@ void Summation<X, kCounted>::PlanRound()
     const double slope2 = static_cast<double>(slope);
     // Far out, runs of equal units: chunks of about equal numbers of changes rather than passes.
     const double runsSlope = RunsSlope(now);
+    const int64_t threads = static_cast<int64_t>(workers_.Workers()) + 1;
     int64_t first = next_;
     for (int64_t w = 0; w < chunks; ++w) {
         Chunk<X>& chunk = chunks_[w];
@@ -336,12 +353,17 @@ void Summation<X, kCounted>::PlanRound()
                       : sum + slope2 * static_cast<double>(before - done);
             if (OnGrid(guess) && std::signbit(guess) == now.negative) chunk.binade = BinadeOf(guess);
         }
-        int64_t passes = len;
+        // The round's last chunks are shorter, so that the threads run out of chunks at about
+        // the same time: the calling thread then waits at the round's end for about a quarter
+        // of a chunk rather than one and a half.
+        const int64_t taper = threads == 1 ? 1 : w >= chunks - threads ? 4 : w >= chunks - 2 * threads ? 2 : 1;
+        int64_t passes = std::max(blockPasses_, len / taper / blockPasses_ * blockPasses_);
         if (chunk.runs) {
             // The model's slope in the chunk's binade, and the passes over which the model grows
             // by the planned changes: sqrt(last) = sqrt(first) + changes / slope.
             const double slope = std::ldexp(runsSlope, UnitExponentOf(now) - UnitExponentOf(chunk.binade));
-            const double root = std::sqrt(static_cast<double>(first)) + static_cast<double>(chunkChanges_) / slope;
+            const double root =
+                std::sqrt(static_cast<double>(first)) + static_cast<double>(chunkChanges_ / taper) / slope;
             passes = std::max(blockPasses_, static_cast<int64_t>(std::min(root * root, 0x1p40)) - first);
         }
         chunk.passes = std::max<int64_t>(0, std::min(passes, n_ + 1 - first));

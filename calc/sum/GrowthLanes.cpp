@@ -56,8 +56,6 @@ template <bool kStopAtTie>
     return tied ? AddLanes<true>(m, count, shift, tied) : all;
 }
 
-using AddTieFreeVersion = TieFreeGrowth (*)(const int64_t*, int64_t, int);
-
 TieFreeGrowth AddTieFreePlain(const int64_t* m, int64_t count, int shift) { return AddTieFreeBody(m, count, shift); }
 
 #if CYLMASS_HAVE_VECTOR_VERSIONS
@@ -65,15 +63,21 @@ CYLMASS_TARGET_AVX2 TieFreeGrowth AddTieFreeAvx2(const int64_t* m, int64_t count
 {
     return AddTieFreeBody(m, count, shift);
 }
-#else
-constexpr AddTieFreeVersion AddTieFreeAvx2 = AddTieFreePlain;
 #endif
+
+constexpr KernelVersion<TieFreeAdder> kVersions[] = {
+    {InstructionSet::Baseline, AddTieFreePlain},
+#if CYLMASS_HAVE_VECTOR_VERSIONS
+    {InstructionSet::Avx2, AddTieFreeAvx2},
+#endif
+};
 
 }  // namespace
 
 TieFreeGrowth AddTieFree(const int64_t* m, int64_t count, int shift)
 {
-    static const AddTieFreeVersion version =
-        ForWidestInstructionSet<AddTieFreeVersion>(AddTieFreePlain, AddTieFreeAvx2, AddTieFreeAvx2);
-    return version(m, count, shift);
+    static const TieFreeAdder add = ChosenVersion(TieFreeAdderVersions()).version;
+    return add(m, count, shift);
 }
+
+std::span<const KernelVersion<TieFreeAdder>> TieFreeAdderVersions() { return kVersions; }

@@ -4,6 +4,9 @@
 // exact tie, whose parity needs the growth pass by pass.
 
 #include <cstdint>
+#include <span>
+
+#include "calc/sum/InstructionSets.h"
 
 // What a stretch of exact passes adds to a block's growth.
 struct TieFreeGrowth {
@@ -16,5 +19,10 @@ struct TieFreeGrowth {
 constexpr int kGrowthLanes = 4;
 
 // m[0 .. count - 1] on the grid of shift g (1 <= g <= 62): the passes before the first set of
-// kGrowthLanes that holds an exact tie (m mod 2^g = 2^(g - 1)) or is incomplete.
+// kGrowthLanes that holds an exact tie (m mod 2^g = 2^(g - 1)) or is incomplete. By the version
+// for the chosen instruction set.
 TieFreeGrowth AddTieFree(const int64_t* m, int64_t count, int shift);
+
+// AddTieFree's versions (InstructionSets.h), every one giving the plain one's result.
+using TieFreeAdder = TieFreeGrowth (*)(const int64_t*, int64_t, int);
+std::span<const KernelVersion<TieFreeAdder>> TieFreeAdderVersions();

@@ -20,19 +20,8 @@ constexpr int kMaxScaleExponent = 1000;
 
 LaneVersion Choose()
 {
-#if CYLMASS_LANES_AVX512
-    if (WidestInstructionSet() == InstructionSet::Avx512) return kLanesAvx512;
-#endif
-#if CYLMASS_LANES_AVX2
-    if (WidestInstructionSet() != InstructionSet::Baseline) return kLanesAvx2;
-#endif
-#if CYLMASS_LANES_NEON
-    return kLanesNeon;
-#elif CYLMASS_LANES_SCALAR
-    return kLanesScalar;
-#else
-    return {};
-#endif
+    const LaneVersion* chosen = ChosenVersion(LaneVersions()).version;
+    return chosen != nullptr ? *chosen : LaneVersion{};
 }
 
 const LaneVersion& TheVersion()

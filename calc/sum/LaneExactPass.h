@@ -7,10 +7,9 @@
 // too large for the lanes' integer store) is left, counted, to the callers' scalar exact pass.
 // The derivation is in LANEPASS.md.
 //
-// Versions: 8 lanes with AVX-512 (F, DQ, VL) and 4 with AVX2 and FMA on x86-64 (the widest the
-// processor has, chosen at run time), 2 NEON lanes on AArch64,
-// one lane with the processor's own fused multiply-add elsewhere where the compiler has it
-// (__FP_FAST_FMA); none where there is no fused multiply-add (then LanePassAvailable() is false).
+// Versions (LaneExactPassVersions.h): 8 lanes with AVX-512 (F, DQ, VL) and 4 with AVX2 and FMA on
+// x86-64 (chosen at run time), 2 NEON lanes on AArch64; none elsewhere or where a narrower set is
+// forced (then LanePassAvailable() is false).
 
 #include <cmath>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "calc/sum/LaneExactPass.h"
 #include "calc/sum/LaneExactPassVersions.h"
 
-#if CYLMASS_LANES_NEON
+#if defined(__aarch64__) && defined(__ARM_NEON)
 
 #include <arm_neon.h>
 
@@ -65,4 +65,4 @@ struct NeonLanes {
 using NeonKernel = lane_pass::Twice<NeonLanes>;
 constinit const LaneVersion kLanesNeon{lane_pass::RunOf<NeonKernel>, lane_pass::AtOf<NeonKernel>};
 
-#endif  // CYLMASS_LANES_NEON
+#endif  // __aarch64__ && __ARM_NEON

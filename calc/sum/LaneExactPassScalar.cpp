@@ -1,5 +1,5 @@
-// The lanes' exact pass one pass at a time, where the processor has a fused multiply-add but no
-// vector version of its own here (s390x): std::fma is then one instruction.
+// The lanes' exact pass one pass at a time, in plain doubles with std::fma: the reference the
+// other versions are tested against on every host (LaneExactPassVersions.h).
 
 #include <algorithm>
 #include <bit>

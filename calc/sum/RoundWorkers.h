@@ -14,6 +14,7 @@
 // nobody waits for a worker that never started (the calling thread then takes every chunk).
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstddef>
@@ -55,7 +56,7 @@ public:
         return ready_[c].round.load(std::memory_order_acquire) == round;
     }
     // While chunk c is not ready: takes a chunk of its own where that does not hold up the round,
-    // else sleeps until c is stamped (with any round).
+    // else waits (spinning a little, then asleep) until c is stamped (with any round).
     void TakeOneOrAwait(size_t c, uint32_t round, const ThreadArithmetic& arithmetic) noexcept;
     // No more claims in the round; returns once every chunk claimed from `from` on is stamped.
     void Close(uint32_t round, size_t from) noexcept;
@@ -69,9 +70,14 @@ private:
         // Set once: by the thread that starts it, or by the destructor for the children of a
         // worker that never started.
         std::atomic<uint32_t> state{kUntried};
+        int cpu = -1;  // the CPU it starts on, else anywhere
     };
     static void* WorkerMain(void* arg);
+    // Chooses the CPUs the workers start on (the source says why).
+    void PlaceWorkers() noexcept;
     void Start(Worker& worker) noexcept;
+    // pthread_create's result, the thread held to `cpu` at its start (none: -1).
+    int Create(Worker& worker, int cpu) noexcept;
     // A worker's life: start its children (2w + 1 and 2w + 2, so that starting them all takes a
     // few thread creations, not one per worker), then take chunks round after round.
     void Work(size_t worker) noexcept;
@@ -84,15 +90,17 @@ private:
     const size_t chunks_;
     size_t workerCount_ = 0;
     std::unique_ptr<Worker[]> workers_;
-    pthread_attr_t attributes_{};
-    bool smallStacks_ = false;
+    // The CPUs the process may run on, as the calling thread had them; a worker placed on one of
+    // them takes them all back once it runs.
+    cpu_set_t cpus_{};
 
     // The round in the high half, the next chunk to claim in the low half. Written by Publish
     // (release, after the chunks) and Close (acq_rel); claimed by fetch_add (acq_rel: the claim
     // may be of a later round than the one that woke the worker, whose chunks it must see).
-    std::atomic<uint64_t> claim_{0};
+    // A cache line of its own: every claim writes it, while the idle workers spin on round_.
+    alignas(64) std::atomic<uint64_t> claim_{0};
     // The latest round, which idle workers wait on (release by Publish, acquire by the workers).
-    std::atomic<uint32_t> round_{0};
+    alignas(64) std::atomic<uint32_t> round_{0};
     std::atomic<bool> finished_{false};  // set once, by the destructor, before its last round_
     // Per chunk, the round whose summary it holds, stamped by the claimer after its writes; a
     // cache line each, as neighbours are stamped by different threads.

@@ -63,8 +63,6 @@ constexpr int kLanes = 4;
     }
 }
 
-using DecideBatchesVersion = void (*)(const TermModel&, double, int64_t, int, BatchDecisions&);
-
 void DecideBatchesPlain(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
     DecideBatchesBody(model, halfWidth, first, batches, out);
@@ -76,9 +74,14 @@ CYLMASS_TARGET_AVX2 void DecideBatchesAvx2(const TermModel& model, double halfWi
 {
     DecideBatchesBody(model, halfWidth, first, batches, out);
 }
-#else
-constexpr DecideBatchesVersion DecideBatchesAvx2 = DecideBatchesPlain;
 #endif
+
+constexpr KernelVersion<BatchDecider> kVersions[] = {
+    {InstructionSet::Baseline, DecideBatchesPlain},
+#if CYLMASS_HAVE_VECTOR_VERSIONS
+    {InstructionSet::Avx2, DecideBatchesAvx2},
+#endif
+};
 
 }  // namespace
 
@@ -97,22 +100,22 @@ double BatchHalfWidth(const TermModel& model, int64_t first, int64_t last)
     const double j = kTermBatch / 2;
     // I = 8|d1| + 64|d2| >= |j·d1 + j²·d2|, d1 = c/(2√x), d2 = −c/(8x^(3/2)) at their largest, x = f, §4
     const double I = (j * 0.5 * c * inverse + j * j * 0.125 * c * inverse3) * kUp;
-    // d1 and d2: 2^-49·I + (8/(2√f) + 64/(8f^(3/2)))·|c − c*|, their roundings (9·2^-53 < 2^-49 of
-    // them) and the slope's own error, §4
-    const double coefficients = (I * 0x1p-49 + (j * 0.5 * inverse + j * j * 0.125 * inverse3) * model.slopeError) * kUp;
+    // d1, d2 and the increment: 2^-50·I for their roundings (the increment's own among them) and
+    // (8/(2√f) + 64/(8f^(3/2)))·|c − c*| for the slope's error, §4
+    const double coefficients = (I * 0x1p-50 + (j * 0.5 * inverse + j * j * 0.125 * inverse3) * model.slopeError) * kUp;
     // the truncation: 32·(|c| + |c − c*|)·f^(-5/2), from |ρ| <= |j|³/(16ξ^(5/2)), ξ >= x − 8 >= f, §4
     const double truncation = (c + model.slopeError) * (j * j * j / 16) * (inverse3 * inverse * inverse) * kUp;
-    // y0 ∓ w, the increment and the sum: h₅₃(Y) + 2^-51·I + h₅₃(Y + I), the increment's products and
-    // sum rounding by 3·2^-53 of it at most, §4
+    // y0 ∓ w and the sum: h₅₃(Y) + h₅₃(Y + I), §4
     const double Y = (c * std::sqrt(static_cast<double>(last)) * kUp + std::fabs(model.offset)) * kUp + 1;
-    const double evaluation = HalfUlpDouble(Y) + I * 0x1p-51 + HalfUlpDouble((Y + I) * kUp);
+    const double evaluation = HalfUlpDouble(Y) + HalfUlpDouble((Y + I) * kUp);
     const double width = (bound + coefficients + truncation + evaluation + 0x1p-12) * kUp + 0x1p-1000;  // w, §4
     return width < 0.5 ? width : kNothing;
 }
 
 void DecideBatches(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out)
 {
-    static const DecideBatchesVersion version =
-        ForWidestInstructionSet<DecideBatchesVersion>(DecideBatchesPlain, DecideBatchesAvx2, DecideBatchesAvx2);
-    version(model, halfWidth, first, batches, out);
+    static const BatchDecider decide = ChosenVersion(BatchDeciderVersions()).version;
+    decide(model, halfWidth, first, batches, out);
 }
+
+std::span<const KernelVersion<BatchDecider>> BatchDeciderVersions() { return kVersions; }

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 
+#include "calc/sum/InstructionSets.h"
 #include "calc/sum/TermFilter.h"
 
 constexpr int kTermBatch = 16;
@@ -90,5 +92,9 @@ struct BatchDecisions {
 };
 
 // Decides the batches of the passes from first on. The model's values must stay below
-// kMaxFilteredUnits.
+// kMaxFilteredUnits. By the version for the chosen instruction set.
 void DecideBatches(const TermModel& model, double halfWidth, int64_t first, int batches, BatchDecisions& out);
+
+// DecideBatches' versions (InstructionSets.h), every one giving the plain one's bits.
+using BatchDecider = void (*)(const TermModel&, double, int64_t, int, BatchDecisions&);
+std::span<const KernelVersion<BatchDecider>> BatchDeciderVersions();

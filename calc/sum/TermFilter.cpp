@@ -102,11 +102,14 @@ double TermBound(const TermModel& model, int64_t last)
     const double E2 = std::ldexp((model.kScaled * bracket + HalfUlpExtended(kD)) * kUp, 2 * scale + model.kExponent);
 
     // E₃, the evaluation y = fl(fl(c·fl(√i)) + d) against y*(i), §3, with √last' = root + h₅₃(root):
-    // |c − c*|·√last' + |c|·h₅₃(√last) + h₅₃(|c|·√last') + |d − d*| + h₅₃(|c|·√last' + |d|).
+    // |c − c*|·√last' + |c|·h₅₃(√last) + h₅₃(|c|·√last') + |d − d*| + h₅₃(|fl(c·fl(√i)) + d|).
     const double c = std::fabs(model.slope);
-    const double hRoot = HalfUlpDouble(root);                        // |fl(√i) − √i| <= h₅₃(√last), §3
-    const double product = c * (root + hRoot) * kUp;                 // >= |c|·√last' >= |c·fl(√i)|
-    const double value = (product + std::fabs(model.offset)) * kUp;  // >= |c|·√last' + |d|
+    const double hRoot = HalfUlpDouble(root);         // |fl(√i) − √i| <= h₅₃(√last), §3
+    const double product = c * (root + hRoot) * kUp;  // >= |c|·√last' >= |c·fl(√i)|
+    // The sum's magnitude: up to |c|·√last' + |d|, or, where c and d have opposite signs, the larger
+    // of the two (the product rounded has c's sign and stays below `product`: rounding is monotonic).
+    const bool opposite = (model.slope < 0) != (model.offset < 0) && model.slope != 0 && model.offset != 0;
+    const double value = opposite ? std::fmax(product, std::fabs(model.offset)) : (product + std::fabs(model.offset)) * kUp;
     const double E3 = model.slopeError * (root + hRoot) + c * hRoot + HalfUlpDouble(product) + model.offsetError +
                       HalfUlpDouble(value);
 

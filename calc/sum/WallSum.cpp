@@ -11,46 +11,44 @@
 
 namespace {
 
-// Where the fast scheme beats the literal loop: bench/wall_sum_bench's Crossover rows under
-// taskset on one and two CPUs (H = 2, t = 0.01, R = 1; the scheme's cost per pass hardly depends
-// on the inputs, the literal loop's not at all).
+// Where the fast scheme beats the literal loop and where threads beat one: bench/wall_sum_crossovers,
+// on one CPU and on two of a 15-core AMD processor with AVX-512 (medians of 15 runs).
 #if CYLMASS_EXTENDED_IS_X87
-// The x87 block kernel alone runs at about 0.6 of the literal loop's time per pass; below 2^13
-// passes its warm-up (the first 4096 passes are literal) and the binade crossings eat that up
-// (0.91 of the literal time at 8191 passes, 0.98 at 5792).
-constexpr int32_t kAlonePaysFrom = 1 << 13;
-// A worker costs tens of microseconds to start and a share of every round's synchronisation: it
-// pays once each thread gets about 2^15 passes (two threads against one: 1.06 times the time at
-// 46,340 passes, 0.94 at 65,535).
-constexpr int32_t kPassesPerThread = 1 << 15;
+// The scheme takes its first 4096 passes by the literal steps in a tighter loop than the literal
+// loop's, and the exact passes beyond them at about half the literal time: it is as fast at 724
+// passes and faster from 1023 (0.96 of the literal time there, 0.83 at 8191, 0.18 to 0.51 at 2^18).
+constexpr int32_t kAlonePaysFrom = 1 << 10;
 #else
-// The software type's exact pass costs as much as its literal one (the square root dominates
-// both), so the scheme pays only by splitting the passes: from about 2^13 a thread (two threads:
-// 0.95 of the literal time at 16,383 passes, 1.05 at 11,585); alone, only where the
-// double-precision filter takes most passes, from about 2^16 (0.69 of the literal time at 65,536
-// passes for H = 2, t = 0.01, R = 1, 1.2 at 32,768; 1.07 to 1.2 where the filter is off).
-constexpr int32_t kAlonePaysFrom = INT32_MAX;
-constexpr int32_t kPassesPerThread = 1 << 13;
-constexpr int32_t kFilteredAlonePaysFrom = 1 << 16;
+// The software type's literal step costs about 26 ns, its exact pass in the lanes a tenth of that:
+// once past the literal warm-up the scheme wins (equal at 4095 passes, 0.85 of the literal time at
+// 5792, 0.07 to 0.11 at 2^18), whether the filter takes the passes or not.
+constexpr int32_t kAlonePaysFrom = 1 << 12;
 #endif
-
-// How many threads the fast sum should take, or 0 where the literal loop is as fast.
-int FastWallSumThreads(int32_t n, [[maybe_unused]] double h, [[maybe_unused]] double t, [[maybe_unused]] double r,
-                       int cpus)
-{
-    const int threads = static_cast<int>(std::min<int64_t>(cpus, n / kPassesPerThread));
-    if (threads >= 2) return threads;
-#if !CYLMASS_EXTENDED_IS_X87
-    if (n >= kFilteredAlonePaysFrom && FilterExpectedFor<ExactPassType>(n, h, t, r)) return 1;
-#endif
-    return n >= kAlonePaysFrom ? 1 : 0;
-}
+// A worker costs tens of microseconds to start (two threads take 40 us more than one at 2896
+// passes) and a share of every round's synchronisation. Where every pass takes its exact steps,
+// two threads pay from between 2^16 and 2^17 passes (x87: 1.21 times one thread's time at 65,535
+// with (1, 1, 1e7), 0.89 at 92,681); on a busy machine, where a new thread waits milliseconds for
+// a CPU, not yet at 2^18.
+constexpr int32_t kPassesPerThread = 1 << 16;
+// Where the filter takes the passes, and far out the runs, a pass costs a fraction of an exact one
+// and threads pay only much later: two threads against one for (2, 0.01, 1), 1.14 times the time
+// at 2^21 passes, 0.63-0.96 at 2^22.
+constexpr int32_t kFilteredPassesPerThread = 1 << 20;
 
 }  // namespace
 
+int SumWallsThreads(int32_t n, double h, double t, double r, int cpus)
+{
+    if (n < kAlonePaysFrom) return 0;
+    if (cpus < 2 || n < 2 * kPassesPerThread) return 1;
+    const int32_t perThread =
+        FilterExpectedFor<ExactPassType>(n, h, t, r) ? kFilteredPassesPerThread : kPassesPerThread;
+    return static_cast<int>(std::clamp<int64_t>(n / perThread, 1, cpus));
+}
+
 WallSum SumWalls(int32_t n, double h, double t, double r)
 {
-    const int threads = FastWallSumThreads(n, h, t, r, UsableCpuCount());
+    const int threads = SumWallsThreads(n, h, t, r, UsableCpuCount());
     if (threads > 0) return SumWallsFast(n, h, t, r, threads, kWallSumChunkPasses);
     return SumWallsLiteral(n, h, t, r);
 }

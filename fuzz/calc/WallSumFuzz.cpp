@@ -3,7 +3,9 @@
 // search reaches every regime by construction; a wrong answer aborts, a hang is a timeout:
 //   fuzz_wall_sum -timeout=10 -max_len=128 -workers=4 -jobs=4 fuzz/calc/wall_sum_corpus
 // (each input's literal loop takes milliseconds, the fast sums no longer: ten seconds is a hang).
-// Run it in both builds of the extended type (a second tree with -DCYLMASS_SOFT_EXTENDED=ON).
+// Run it in both builds of the extended type (a second tree with -DCYLMASS_SOFT_EXTENDED=ON), and
+// with each instruction set the processor has forced (CYLMASS_INSTRUCTION_SET=baseline, avx2, ...:
+// calc/sum/InstructionSets.h), so that every version of the kernels is searched.
 #include <bit>
 #include <cstdint>
 #include <cstdio>

@@ -350,13 +350,16 @@ TEST(FastWallSum, MatchesLiteralOnRandomInputs)
 TEST(FastWallSum, SumWallsMatchesLiteralAroundItsSwitch)
 {
     const Input inputs[] = {
-        {(1 << 13) - 1, 1, 1, 1},
-        {1 << 13, 1, 1, 1},
-        {(1 << 14) - 1, 2, 0.01, 1},
-        {1 << 14, 2, 0.01, 1},
-        {(1 << 16) - 1, 2, 0.01, 1},
-        {1 << 16, 2, 0.01, 1},
-        {1 << 16, 1e-3, 1e-6, 1e3},
+        {(1 << 10) - 1, 1, 1, 1},
+        {1 << 10, 1, 1, 1},
+        {(1 << 12) - 1, 1, 1, 1e7},
+        {1 << 12, 1, 1, 1e7},
+        {(1 << 17) - 1, 2, 0.01, 1},
+        {1 << 17, 2, 0.01, 1},
+        {(1 << 17) - 1, 1e-3, 1e-6, 1e3},
+        {1 << 17, 1e-3, 1e-6, 1e3},
+        {(1 << 21) - 1, 2, 0.01, 1},
+        {1 << 21, 2, 0.01, 1},
         {(1 << 18) - 1, 1, 1, 1},
         {1 << 18, 1, 1, 1},
         {1000003, 2, 0.01, 1},
@@ -379,6 +382,39 @@ TEST(FastWallSum, SumWallsMatchesLiteralAroundItsSwitch)
         }
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+}
+
+// Where SumWalls takes the fast sum and on how many threads: on one CPU, every input past the
+// literal warm-up takes the fast sum, in either build (the software type's once went to its
+// literal loop wherever the filter was off); never more threads than CPUs, and threads only where
+// a thread gets enough passes.
+TEST(FastWallSum, SumWallsTakesTheFastSumWhereItPays)
+{
+    struct Choice {
+        Input in;
+        int cpus;
+        int atLeast;  // threads
+        int atMost;
+    };
+    const Choice choices[] = {
+        {{1 << 12, 1, 1, 1e7}, 1, 1, 1},
+        {{1 << 12, 1e-3, 1e-6, 1e3}, 1, 1, 1},
+        {{1 << 12, 2, 0.01, 1}, 1, 1, 1},
+        {{2147483647, 1, 1, 1e7}, 1, 1, 1},
+        {{1 << 12, 1, 1, 1e7}, 8, 1, 1},
+        {{1 << 20, 1, 1, 1e7}, 4, 4, 4},
+        {{1 << 20, 1e-3, 1e-6, 1e3}, 15, 15, 15},
+        {{1 << 20, 2, 0.01, 1}, 4, 1, 1},
+        {{1 << 22, 2, 0.01, 1}, 4, 2, 4},
+        {{2147483647, 2, 0.01, 1}, 15, 15, 15},
+        {{100, 1, 1, 1}, 1, 0, 0},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(Describe(c.in) + " on " + std::to_string(c.cpus) + " CPUs");
+        const int threads = SumWallsThreads(c.in.n, c.in.h, c.in.t, c.in.r, c.cpus);
+        EXPECT_GE(threads, c.atLeast);
+        EXPECT_LE(threads, c.atMost);
+    }
 }
 
 std::string Outcome(const std::string& n, const std::string& h, const std::string& density, const std::string& t,

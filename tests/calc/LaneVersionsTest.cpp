@@ -1,7 +1,7 @@
-// Every version of the lanes this processor runs against the first of them, bit for bit: by both
-// entries, the passes each leaves and the m of every pass it takes. The versions differ in width
-// (batch tails, the spare lanes, the stretch near the last covered pass) and in their instructions
-// (AVX-512's masks, conversions and integer store), never in a lane's arithmetic.
+// Every version of the lanes this processor runs against the one-lane reference, bit for bit, where
+// the versions' widths differ (KernelVersionsTest.cpp holds them on the sum's own batches): batch
+// lengths around every width, lists with passes the lanes do not cover, the last covered passes;
+// by both entries, the passes each leaves and the m of every pass it takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,20 +27,17 @@ struct NamedVersion {
     LaneVersion version;
 };
 
+// The reference first (the one-lane version in plain doubles), then every version of the table
+// this processor runs.
 std::vector<NamedVersion> VersionsHere()
 {
     std::vector<NamedVersion> versions;
-#if CYLMASS_LANES_AVX2
-    if (WidestInstructionSet() != InstructionSet::Baseline) versions.push_back({"avx2", kLanesAvx2});
-#endif
-#if CYLMASS_LANES_AVX512
-    if (WidestInstructionSet() == InstructionSet::Avx512) versions.push_back({"avx512", kLanesAvx512});
-#endif
-#if CYLMASS_LANES_NEON
-    versions.push_back({"neon", kLanesNeon});
-#endif
 #if CYLMASS_LANES_SCALAR
-    versions.push_back({"scalar", kLanesScalar});
+    versions.push_back({"the reference", kLanesScalar});
+    for (const auto& v : LaneVersions()) {
+        if (v.version != nullptr && Includes(WidestInstructionSet(), v.set))
+            versions.push_back({InstructionSetName(v.set), *v.version});
+    }
 #endif
     return versions;
 }
@@ -140,10 +137,10 @@ void ExpectSameOutcomes(const std::vector<NamedVersion>& versions, const Case& k
 
 // The benchmark's inputs and the hardest ones for the exact passes, at small and large passes, up
 // to the last pass the lanes cover; then random stretches over the whole range.
-TEST(LaneVersions, EveryVersionGivesTheFirstOnesBits)
+TEST(LaneVersions, EveryWidthGivesTheReferenceBits)
 {
     const std::vector<NamedVersion> versions = VersionsHere();
-    if (versions.size() < 2) GTEST_SKIP() << "fewer than two versions of the lanes on this processor";
+    if (versions.size() < 2) GTEST_SKIP() << "no version of the lanes beside the reference here";
     std::vector<Case> cases;
     struct Input {
         double h, t, r;
