@@ -395,6 +395,10 @@ TEST(FastWallSum, SumWallsTakesTheFastSumWhereItPays)
         int cpus;
         int atLeast;  // threads
         int atMost;
+        // Where the filter cannot run (doubles not rounding as doubles, as on i686's x87), its
+        // input's passes are all exact ones, and threads come as for the every-pass-exact inputs.
+        int unfilteredAtLeast = -1;
+        int unfilteredAtMost = -1;
     };
     const Choice choices[] = {
         {{1 << 12, 1, 1, 1e7}, 1, 1, 1},
@@ -404,16 +408,17 @@ TEST(FastWallSum, SumWallsTakesTheFastSumWhereItPays)
         {{1 << 12, 1, 1, 1e7}, 8, 1, 1},
         {{1 << 20, 1, 1, 1e7}, 4, 4, 4},
         {{1 << 20, 1e-3, 1e-6, 1e3}, 15, 15, 15},
-        {{1 << 20, 2, 0.01, 1}, 4, 1, 1},
-        {{1 << 22, 2, 0.01, 1}, 4, 2, 4},
+        {{1 << 20, 2, 0.01, 1}, 4, 1, 1, 4, 4},
+        {{1 << 22, 2, 0.01, 1}, 4, 2, 4, 4, 4},
         {{2147483647, 2, 0.01, 1}, 15, 15, 15},
         {{100, 1, 1, 1}, 1, 0, 0},
     };
     for (const Choice& c : choices) {
         SCOPED_TRACE(Describe(c.in) + " on " + std::to_string(c.cpus) + " CPUs");
         const int threads = SumWallsThreads(c.in.n, c.in.h, c.in.t, c.in.r, c.cpus);
-        EXPECT_GE(threads, c.atLeast);
-        EXPECT_LE(threads, c.atMost);
+        const bool filtered = c.unfilteredAtLeast < 0 || FilterExpectedFor<ExactPassType>(c.in.n, c.in.h, c.in.t, c.in.r);
+        EXPECT_GE(threads, filtered ? c.atLeast : c.unfilteredAtLeast);
+        EXPECT_LE(threads, filtered ? c.atMost : c.unfilteredAtMost);
     }
 }
 
