@@ -33,6 +33,17 @@ cmake -S . -B build-soft -G Ninja -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF -DC
 cmake --build build-soft -j "$jobs"
 ctest --test-dir build-soft --output-on-failure -j "$jobs"
 
+# The software type's paths (the integer pass among them) once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer: the whole tree's run above takes the x87 type's.
+cmake -S . -B build-soft-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCYLMASS_CALC_ONLY=ON -DCYLMASS_BENCH=OFF \
+  -DCYLMASS_FUZZ=OFF -DCYLMASS_SOFT_EXTENDED=ON -DCYLMASS_PORTABLE_INT128=ON \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build build-soft-asan -j "$jobs"
+CYLMASS_SANITIZED=1 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+  ctest --test-dir build-soft-asan --output-on-failure -j "$jobs"
+
 # The calculation's tests once more under ThreadSanitizer, for the wall sum's rounds on several
 # threads; any report fails its test. A Debug build (its asserts) at -O1: a sixth of -O0's time.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \

@@ -16,7 +16,11 @@ template <class Number>
     Value s[kSideBySide], a[kSideBySide], b[kSideBySide], diff[kSideBySide];
     unsigned taken = 0;
     unsigned zeros = 0;
-    for (int j = 0; j < count; ++j) taken |= static_cast<unsigned>(SquareRoot(number(j), s[j])) << j;
+    for (int j = 0; j < count; ++j) {
+        // A lane whose root is left still takes the steps below, on this value, and is dropped.
+        s[j] = {kTop, 0, false};
+        taken |= static_cast<unsigned>(SquareRoot(number(j), s[j])) << j;
+    }
     for (int j = 0; j < count; ++j) a[j] = Multiply(s[j], c.radius);
     for (int j = 0; j < count; ++j) {
         bool zero = false;
