@@ -16,6 +16,7 @@
 
 #include "base/NumericEnvironment.h"
 #include "bench/InstructionSetContext.h"
+#include "bench/ProcessCpus.h"
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/IntegerExactPass.h"
@@ -206,17 +207,6 @@ void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lan
 // `cpus` CPUs of the process's set (the calling thread's affinity, which the workers inherit):
 // its time on k CPUs against its time on one is how the threads scale.
 constexpr Input kWorstInputs[] = {{"1e-3,1e-6,1e3", 1e-3, 1e-6, 1e3}, {"1,1,1e7", 1, 1, 1e7}};
-
-std::vector<int> ProcessCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &set)) cpus.push_back(c);
-    return cpus;
-}
 
 void OnCpus(benchmark::State& state, int32_t n, Input in, int cpus)
 {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/NumericEnvironment.h"
+#include "bench/ProcessCpus.h"
 #include "calc/extended/Extended.h"
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/InstructionSets.h"
@@ -38,17 +39,6 @@ constexpr Input kInputs[] = {
     {"1,1,1e7 (exact)", 1, 1, 1e7},
     {"1e-3,1e-6,1e3 (exact)", 1e-3, 1e-6, 1e3},
 };
-
-std::vector<int> ProcessCpus()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &set)) cpus.push_back(c);
-    return cpus;
-}
 
 // Holds the calling thread (and the workers it starts) to the first `count` of `all`.
 void UseCpus(const std::vector<int>& all, int count)
