@@ -8,12 +8,13 @@
 #include <mutex>
 #include <vector>
 
-#include <dirent.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include "base/ProcessThreads.h"
 
 namespace {
 
@@ -119,19 +120,6 @@ std::string AddressSpaceShortage(int helperThreads)
     const std::string limit = Limit(RLIMIT_AS, "-v");
     return "too little address space: the window needs about " + std::to_string(needed) + " KiB (" +
            (limit.empty() ? std::strerror(error) : limit) + ")";
-}
-
-// The threads of this process, or -1 where /proc cannot tell.
-int ThreadCount()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks))
-        count += entry->d_name[0] != '.';
-    closedir(tasks);
-    return count;
 }
 
 struct Gate {

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
     const xcb_atom_t ping = Atom(connection, "_NET_WM_PING");
 
     // Programs send the answer to the root window, for those listening to its structure (Qt) or
-    // its substructure (the specification's way).
+    // its substructure (as the window manager hints describe it).
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
 

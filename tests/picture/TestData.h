@@ -1,11 +1,12 @@
 #pragma once
-// The committed picture files and the helpers that tests read them with; the threads of the process.
+// The committed picture files and the helpers that tests read them with; the threads of the process
+// (base/ProcessThreads.h).
 
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 
-#include <dirent.h>
+#include "base/ProcessThreads.h"
 
 inline QByteArray ReadFileBytes(const char* path)
 {
@@ -23,17 +24,4 @@ inline QByteArray StatementJpeg()
 inline QByteArray Image1PictureData()
 {
     return ReadFileBytes(CYLMASS_IMAGE1_PICTURE);
-}
-
-// The threads of this process.
-inline int ThreadCount()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks)
-        return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks))
-        count += entry->d_name[0] != '.';
-    closedir(tasks);
-    return count;
 }
