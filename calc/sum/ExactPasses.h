@@ -297,6 +297,16 @@ public:
         }
     }
 
+    // The consecutive passes first .. first + count - 1, after everything gathered before them:
+    // taken as the owner's run (the lanes' cheapest entry, their growth many at a time), each pass
+    // still meeting the growth in order.
+    template <int kShift>
+    void ExactRun(int64_t first, int64_t count, BlockGrowth<kShift>& growth)
+    {
+        Apply(growth);
+        exact_.AddRun(first, count, growth);
+    }
+
     // Everything gathered onto the growth; nothing is held after it.
     template <int kShift>
     void Apply(BlockGrowth<kShift>& growth)

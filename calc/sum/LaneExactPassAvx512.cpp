@@ -59,6 +59,9 @@ struct Avx512Lanes {
     static D Or(D a, D b) { return _mm512_or_pd(a, b); }
     static D Abs(D a) { return _mm512_abs_pd(a); }
     static D Max(D a, D b) { return _mm512_maskz_max_pd(0xFF, a, b); }  // b where either is not a number
+    // max(|a|, |b|), a not-a-number in either kept (the range operation, imm 0b1011: the larger
+    // magnitude, its sign cleared).
+    static D MaxMagnitude(D a, D b) { return _mm512_maskz_range_pd(0xFF, a, b, 0x0B); }
     static D IntAdd(D a, D b) { return F(_mm512_add_epi64(I(a), I(b))); }
     static D IntSub(D a, D b) { return F(_mm512_sub_epi64(I(a), I(b))); }
     static D ShiftLeft12(D a) { return F(_mm512_slli_epi64(I(a), 12)); }

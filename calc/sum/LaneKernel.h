@@ -12,7 +12,8 @@
 // (64-bit integers on the bits), IntGreater (signed 64-bit), Less, NotLess, Equal (masks), Select (mask ? a : b),
 // LoadPasses (64-bit integers 0 .. 2^52 - 1 as doubles), Iota (lane j: j), StoreBits, Mask (lane j's
 // mask in bit j). Optionally RoundToInteger (doubles below 2^63 to the nearest 64-bit integer,
-// ties to even), which the integer store then takes instead of its shifts (§3.7).
+// ties to even), which the integer store then takes instead of its shifts (§3.7), and
+// MaxMagnitude (max(|a|, |b|), a not-a-number kept), which counts the steps' offsets.
 //
 // Notation as LANEPASS.md's: u_x the 64-bit unit of a step's high part's binade 2^E, 2^(E - 63);
 // a step's pair (Vh, Vl) within ε of its exact result; k u its low part rounded to u.
@@ -130,6 +131,19 @@ CYLMASS_LANE_INLINE typename L::D Offset(typename L::D vl, typename L::D low, ty
     return L::Abs(L::Mul(L::Sub(vl, low), inverse));
 }
 
+// The worst offset so far and vl's, as Round counts them: by the lane type's maximum of
+// magnitudes where it has one (AVX-512 DQ's range operation: one instruction for the Abs and the
+// Max, a not-a-number kept, which leaves the lane), else as the maximum of Offset.
+template <class L>
+CYLMASS_LANE_INLINE typename L::D WorstOffset(typename L::D worst, typename L::D vl, typename L::D low,
+                                              typename L::D inverse)
+{
+    if constexpr (requires { L::MaxMagnitude(worst, vl); })
+        return L::MaxMagnitude(worst, L::Mul(L::Sub(vl, low), inverse));
+    else
+        return L::Max(worst, Offset<L>(vl, low, inverse));
+}
+
 // The unit's shift for vh's binade 2^E, from its exponent field by one integer addition (§2).
 template <class L>
 CYLMASS_LANE_INLINE typename L::D UnitShift(typename L::D vh)
@@ -162,7 +176,7 @@ template <class L>
 CYLMASS_LANE_INLINE typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
 {
     const typename L::D low = RoundCore<L>(vh, vl, found);
-    found.worst = L::Max(found.worst, Offset<L>(vl, low, Inverse<L>(vh)));
+    found.worst = WorstOffset<L>(found.worst, vl, low, Inverse<L>(vh));
     return low;
 }
 
@@ -212,7 +226,7 @@ template <class L>
 CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade, Findings<L>& found)
 {
     const typename L::D low = ToUnit<L>(vl, L::Set(binade.unitShift));
-    found.worst = L::Max(found.worst, Offset<L>(vl, low, L::Set(binade.inverse)));
+    found.worst = WorstOffset<L>(found.worst, vl, low, L::Set(binade.inverse));
     return low;
 }
 
@@ -503,6 +517,11 @@ struct Twice {
     CYLMASS_LANES_TWICE2(Or)
     CYLMASS_LANES_TWICE1(Abs)
     CYLMASS_LANES_TWICE2(Max)
+    static D MaxMagnitude(D a, D b)
+        requires requires { L::MaxMagnitude(a.x, b.x); }
+    {
+        return {L::MaxMagnitude(a.x, b.x), L::MaxMagnitude(a.y, b.y)};
+    }
     CYLMASS_LANES_TWICE2(IntAdd)
     CYLMASS_LANES_TWICE2(IntSub)
     CYLMASS_LANES_TWICE1(ShiftLeft12)

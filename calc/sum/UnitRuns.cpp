@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <cstdio>
 
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
@@ -18,6 +19,9 @@ namespace {
 // roots then overlap, the parity of each tie still the sum's at its place); and each of them
 // checked.
 enum class WalkMode { kToLimit, kSummary, kToLimitChecked, kSummaryChecked };
+
+// A summary's stretch of exact passes this long or longer is taken as a run, not gathered.
+constexpr int64_t kExactStretchRun = 64;
 
 // One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
 // alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
@@ -120,6 +124,36 @@ public:
         }
         ++shares_.exact;
         ++next;
+        return true;
+    }
+
+    // The passes next .. end - 1 (end >= next) by their exact steps, where the model is known not
+    // to decide them. A summary takes a long stretch as one run of consecutive passes after the
+    // passes gathered before it (GatheredPasses::ExactRun): the worst inputs' band crossings are
+    // hundreds of passes long, a sixth of their passes. False, as TakeExact, where a walk to a
+    // limit stops inside it.
+    bool TakeExactTo(int64_t end)
+    {
+        if constexpr (kSummary) {
+            if (end - next >= kExactStretchRun) {
+                {
+                    BlockGrowth<0> g1 = growth_; auto ga = gathered_; ga.Apply(g1); exact_.AddRun(next, end - next, g1);
+                    BlockGrowth<0> g2 = growth_; auto gb = gathered_; exact_.AddRun(next, end - next, g2); gb.Apply(g2);
+                    const bool d = !(g1.Summary().growth[0] == g2.Summary().growth[0] && g1.Summary().growth[1] == g2.Summary().growth[1]);
+                    std::fprintf(stderr, "ORDER %d %d\n", (int)kMode, (int)d);
+                }
+                gathered_.ExactRun(next, end - next, growth_);
+                if constexpr (kChecked) {
+                    for (int64_t i = next; i < end; ++i) ExactInOrder(i);
+                }
+                shares_.exact += end - next;
+                next = end;
+                return true;
+            }
+        }
+        while (next < end) {
+            if (!TakeExact()) return false;
+        }
         return true;
     }
 
@@ -398,9 +432,7 @@ private:
         const int64_t runEnd = LastBelow(block_.below[v], walk_.next - 1, end_);
         if (!walk_.TakeRun(runEnd + 1, count_)) return Turn::kStop;
         const int64_t above = std::min(block_.pass[v], end_ + 1);
-        while (walk_.next < above) {
-            if (!walk_.TakeExact()) return Turn::kStop;
-        }
+        if (!walk_.TakeExactTo(above)) return Turn::kStop;
         if (walk_.next > end_) return Turn::kToEnd;
         ++v;
         count_ = CountBefore(v);

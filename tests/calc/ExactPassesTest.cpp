@@ -101,9 +101,10 @@ TYPED_TEST(ExactPassesTest, EveryEntryGivesTheTypesOwnSteps)
     }
 }
 
-// Exact passes among decided units, gathered and applied together, against the same passes and
-// units one by one in order, over stretches with ties (where the units before a pass decide its
-// parity), for the capacities the summaries and the runs gather with.
+// Exact passes among decided units, gathered and applied together, and runs of them after the
+// gathered ones, against the same passes and units one by one in order, over stretches with ties
+// (where the units before a pass decide its parity), for the capacities the summaries and the
+// runs gather with.
 template <class X, int kCapacity>
 void CheckGathered(const Shape& shape, int64_t passes, uint64_t seed)
 {
@@ -116,17 +117,26 @@ void CheckGathered(const Shape& shape, int64_t passes, uint64_t seed)
     BlockGrowth<11> growth(11);
     BlockGrowth<11> byPass(11);
     int ties = 0;
-    for (int64_t i = shape.first; i < shape.first + passes; ++i) {
+    for (int64_t i = shape.first; i < shape.first + passes;) {
         // Decided units, of either parity, before about half of the passes.
         if (rng() % 2 == 0) {
             const int64_t units = static_cast<int64_t>(rng() % 4);
             gathered.Decided(units, growth);
             byPass.AddDecided(units, true);
         }
-        gathered.Exact(i, growth);
-        const int64_t m = ExactGridUnits(scaled, i);
-        ties += ExactNearest(m, 11).tie;
-        byPass.AddExact(m);
+        // Now and then a run of consecutive passes, up to a few batches long, after what was
+        // gathered; else one pass gathered.
+        const int64_t run = rng() % 16 == 0 ? 1 + static_cast<int64_t>(rng() % 600) : 0;
+        if (run > 0) {
+            gathered.ExactRun(i, run, growth);
+        } else {
+            gathered.Exact(i, growth);
+        }
+        for (const int64_t end = i + std::max<int64_t>(run, 1); i < end; ++i) {
+            const int64_t m = ExactGridUnits(scaled, i);
+            ties += ExactNearest(m, 11).tie;
+            byPass.AddExact(m);
+        }
     }
     // Decided units after the last gathered pass, held until the list is applied.
     gathered.Decided(3, growth);
@@ -143,6 +153,7 @@ TYPED_TEST(ExactPassesTest, GatheredPassesGrowAsOneByOne)
     const Shape shape{1, 1, 1e7, 1 << 26};
     CheckGathered<TypeParam, kExactPassBatch>(shape, 30000, 1);
     CheckGathered<TypeParam, 64>(shape, 30000, 2);
+    CheckGathered<TypeParam, 64>(shape, 300000, 3);
 }
 
 }  // namespace
