@@ -1,7 +1,8 @@
 #pragma once
 // Many exact passes' q added at once (BlockGrowth::AddExactRun): four lanes at a time, in versions
-// for the wider instruction sets (InstructionSets.h), up to the first set of lanes that holds an
-// exact tie, whose parity needs the growth pass by pass.
+// for the wider instruction sets (InstructionSets.h; AVX-512 takes eight, then the last four),
+// up to the first set of four lanes that holds an exact tie, whose parity needs the growth pass
+// by pass.
 
 #include <cstdint>
 #include <span>
