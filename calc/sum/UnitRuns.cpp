@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
-#include <cstdio>
 
 #include "calc/extended/Extended.h"
 #include "calc/extended/SoftExtended.h"
@@ -136,12 +135,6 @@ public:
     {
         if constexpr (kSummary) {
             if (end - next >= kExactStretchRun) {
-                {
-                    BlockGrowth<0> g1 = growth_; auto ga = gathered_; ga.Apply(g1); exact_.AddRun(next, end - next, g1);
-                    BlockGrowth<0> g2 = growth_; auto gb = gathered_; exact_.AddRun(next, end - next, g2); gb.Apply(g2);
-                    const bool d = !(g1.Summary().growth[0] == g2.Summary().growth[0] && g1.Summary().growth[1] == g2.Summary().growth[1]);
-                    std::fprintf(stderr, "ORDER %d %d\n", (int)kMode, (int)d);
-                }
                 gathered_.ExactRun(next, end - next, growth_);
                 if constexpr (kChecked) {
                     for (int64_t i = next; i < end; ++i) ExactInOrder(i);
