@@ -11,7 +11,7 @@ using namespace block_summaries;
 template <class X>
 void PlanFilter(BinadeTerms<X>& terms, int64_t from, int64_t to)
 {
-    terms.plan = MakePlan(terms.model, terms.doublesNearest, from, to, kMaxBandShare<X>);
+    terms.plan = MakePlan(terms.model, terms.doublesNearest, from, to, MaxBandShare<X>());
 }
 
 template <class X>
@@ -26,7 +26,7 @@ bool FilterExpectedFor(int32_t n, double h, double t, double r)
     const int e = std::max(std::ilogb(sum), kMinGridTop - 1074);
     if (e > 1023) return false;
     const TermModel model = MakeTermModel(MakeTermParameters(h, t, r), GridUnitExponent(e), term < 0);
-    return MakePlan(model, DoublesRoundToNearest(), n / 2, n, kMaxBandShare<X>).active;
+    return MakePlan(model, DoublesRoundToNearest(), n / 2, n, MaxBandShare<X>()).active;
 }
 
 template <class X>

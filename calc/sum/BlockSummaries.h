@@ -19,16 +19,21 @@
 
 namespace block_summaries {
 
-// The filter is taken where its batches' band is expected to hold less than this share of the
-// passes: where its cost (about 0.4 ns a pass in batches, some 7 ns a band pass with the branch it
-// mispredicts) meets the exact kernel's, about 4 ns a pass with the x87 FPU and ten times that
-// with the software type (bench: 0.2 of the passes in the band cost 3.4 ns a pass against 3.8).
+// The filter is taken where its batches' band is expected to hold less than this share s of the
+// passes: where its cost, about 0.4 ns a pass in batches and some 7 ns more a band pass (the branch
+// it mispredicts, the gathering), meets that of every pass by its exact steps, E ns a pass by the
+// way the owner takes them (exact_costs::PassCost): 0.4 + s (7 + E) = E. (Bench, with the x87
+// unit's 2.4 ns: 0.2 of the passes in the band cost 3.4 ns a pass against 3.8; the formula gives
+// 0.21. The software type: 0.2 with the AVX-512 lanes, 0.35 with AVX2's, 0.72 by its own steps.)
 template <class X>
-inline constexpr double kMaxBandShare = 0.75;
-#if CYLMASS_EXTENDED_IS_X87
-template <>
-inline constexpr double kMaxBandShare<X87Register> = 0.25;
-#endif
+double MaxBandShare()
+{
+    static const double share = [] {
+        const double e = exact_costs::PassCost<X>(ChosenInstructionSet());
+        return std::max(0.0, (e - 0.4) / (e + 7));
+    }();
+    return share;
+}
 
 inline FilterPlan MakePlan(const TermModel& model, bool doublesNearest, int64_t from, int64_t to, double maxShare)
 {
@@ -82,7 +87,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
     const int64_t last = first + passes - 1;
     const FilterPlan plan = first >= terms.plan.from && last <= terms.plan.to
                                 ? terms.plan
-                                : MakePlan(model, terms.doublesNearest, first, last, kMaxBandShare<X>);
+                                : MakePlan(model, terms.doublesNearest, first, last, MaxBandShare<X>());
     ExactPasses<X> exact(c, terms.doublesNearest, kChecked ? &check->mismatches : nullptr);
     // With the check: the model's distance to the literal term against its bound, and a decision
     // against the exact steps.
@@ -180,9 +185,33 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
             decidedRun = 0;
             inRun = false;
         };
+        // Batches of which the filter decides no pass, in a row: their passes from stretchFrom,
+        // stretchLength of them, by their exact steps, as one run where it is long (ExactRun, after
+        // what was gathered before them), else gathered. A stretch and a run of decided batches
+        // never both wait: each begins by ending the other.
+        int64_t stretchFrom = 0;
+        int64_t stretchLength = 0;
+        const auto endStretch = [&] {
+            if (stretchLength >= GatheredPasses<X, kExactPassBatch>::kRunFrom) {
+                gathered.ExactRun(stretchFrom, stretchLength, growth);
+                if constexpr (kChecked) {
+                    check->exact += stretchLength;
+                    for (int64_t j = 0; j < stretchLength; ++j) exactInOrder(stretchFrom + j);
+                }
+            } else {
+                for (int64_t j = 0; j < stretchLength; ++j) exactPass(stretchFrom + j, growth);
+            }
+            stretchLength = 0;
+        };
+        const auto decidesNone = [&](int b) {
+            bool any = false;
+            for (int k = 0; k < kTermBatch; ++k) any |= decisions.PassDecided(b, k);
+            return !any;
+        };
         for (int b = 0; b < batches; ++b) {
             const int64_t from = i + int64_t{kTermBatch} * b;
             if (decisions.decided[b]) {
+                endStretch();
                 decidedRun += decisions.units[b];
                 inRun = true;
                 if constexpr (kChecked) {
@@ -210,6 +239,12 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
                 continue;
             }
             endRun();
+            if (!plan.singles && decidesNone(b)) {
+                if (stretchLength == 0) stretchFrom = from;
+                stretchLength += kTermBatch;
+                continue;
+            }
+            endStretch();
             // Pass by pass, in order for the parity of the ties: what the batch decides, then
             // the model's own evaluation where its band is much narrower, then the exact steps.
             for (int k = 0; k < kTermBatch; ++k) {
@@ -229,6 +264,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
             }
         }
         endRun();
+        endStretch();
         for (int64_t j = int64_t{kTermBatch} * batches; j < len; ++j) single(i + j, growth);
         gathered.Apply(growth);
         i += len;

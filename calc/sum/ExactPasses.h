@@ -103,6 +103,16 @@ constexpr Ways WaysFor(InstructionSet set)
     return ways;
 }
 
+// A pass's cost for X by the way chosen where `set` runs, in the shape where that way is dearest:
+// the lanes' where they take the passes, else the integer pass's, else the type's own steps'.
+template <class X>
+constexpr double PassCost(InstructionSet set)
+{
+    const Ways ways = WaysFor<X>(set);
+    const Cost cost = ways.lanes ? kTable.lanes[static_cast<int>(set)] : ways.integer ? kTable.integer : OwnSteps<X>();
+    return *std::max_element(cost.ns, cost.ns + kShapes);
+}
+
 // Whether any instruction set takes a way but the type's own steps for X: if not, the owner is
 // those steps alone, compiled so.
 template <class X>
@@ -296,6 +306,11 @@ public:
             if (++count_ == kCapacity) Apply(growth);
         }
     }
+
+    // Consecutive passes this many or more are taken by ExactRun rather than gathered one by one:
+    // a run's batches cost about as much as a gathered list's, and a gathered pass costs its
+    // storing, the list's ascent check and its growth one by one.
+    static constexpr int64_t kRunFrom = 64;
 
     // The consecutive passes first .. first + count - 1, after everything gathered before them:
     // taken as the owner's run (the lanes' cheapest entry, their growth many at a time), each pass

@@ -19,9 +19,6 @@ namespace {
 // checked.
 enum class WalkMode { kToLimit, kSummary, kToLimitChecked, kSummaryChecked };
 
-// A summary's stretch of exact passes this long or longer is taken as a run, not gathered.
-constexpr int64_t kExactStretchRun = 64;
-
 // One stretch's walk: the passes are taken in order, each exactly once, by a run, by the model
 // alone or by the exact term; `next` is the first pass not taken yet. The counts are held here,
 // not behind references, so that they stay in registers. Checked, the walk takes the program's
@@ -37,6 +34,8 @@ class Walk {
 public:
     static constexpr bool kChecked = kMode == WalkMode::kToLimitChecked || kMode == WalkMode::kSummaryChecked;
     static constexpr bool kSummary = kMode == WalkMode::kSummary || kMode == WalkMode::kSummaryChecked;
+    // A summary's exact passes gathered at most this many at once (gathered_).
+    static constexpr int kGathered = 64;
 
     Walk(const RunTerms<X>& terms, int64_t first, int64_t limit, const BlockGrowth<0>& growth, const PassShares& shares,
          RunCheck* check)
@@ -134,7 +133,7 @@ public:
     bool TakeExactTo(int64_t end)
     {
         if constexpr (kSummary) {
-            if (end - next >= kExactStretchRun) {
+            if (end - next >= GatheredPasses<X, kGathered>::kRunFrom) {
                 gathered_.ExactRun(next, end - next, growth_);
                 if constexpr (kChecked) {
                     for (int64_t i = next; i < end; ++i) ExactInOrder(i);
@@ -190,7 +189,7 @@ public:
     ExactPasses<X> exact_;
     // Summary: exact passes not yet taken, each with the units since the one before; enough that
     // the lanes' cost of a call (their batch's ends and binades) is small against its passes'.
-    GatheredPasses<X, 64> gathered_;
+    GatheredPasses<X, kGathered> gathered_;
     // Checked: every pass taken, by its exact steps in order, and whether all were on the grid.
     BlockGrowth<0> inOrder_;
     bool inOrderValid_ = true;
