@@ -20,17 +20,18 @@
 namespace block_summaries {
 
 // The filter is taken where its batches' band is expected to hold less than this share s of the
-// passes: where its cost, about 0.4 ns a pass in batches and some 7 ns more a band pass (the branch
-// it mispredicts, the gathering), meets that of every pass by its exact steps, E ns a pass by the
-// way the owner takes them (exact_costs::PassCost): 0.4 + s (7 + E) = E. (Bench, with the x87
-// unit's 2.4 ns: 0.2 of the passes in the band cost 3.4 ns a pass against 3.8; the formula gives
-// 0.21. The software type: 0.2 with the AVX-512 lanes, 0.35 with AVX2's, 0.72 by its own steps.)
+// passes: where its cost, about 0.4 ns a pass in batches and some 5.6 ns more a band pass (the
+// branch it mispredicts, the gathering), meets that of every pass by its exact steps, E ns a pass
+// by the way the owner takes them (exact_costs::PassCost): 0.4 + s (5.6 + E) = E. That gives the
+// shares measured before the lanes: 0.25 with the x87 unit's 2.4 ns (bench: 0.2 of the passes in
+// the band cost 3.4 ns a pass against 3.8) and 0.75 with the software type's own steps; with the
+// lanes, 0.23 (AVX-512) and 0.4 (AVX2).
 template <class X>
 double MaxBandShare()
 {
     static const double share = [] {
         const double e = exact_costs::PassCost<X>(ChosenInstructionSet());
-        return std::max(0.0, (e - 0.4) / (e + 7));
+        return std::max(0.0, (e - 0.4) / (e + 5.6));
     }();
     return share;
 }
@@ -211,7 +212,7 @@ void Summarise(const BinadeTerms<X>& terms, int64_t first, int64_t passes, int64
         for (int b = 0; b < batches; ++b) {
             const int64_t from = i + int64_t{kTermBatch} * b;
             if (decisions.decided[b]) {
-                endStretch();
+                if (stretchLength != 0) [[unlikely]] endStretch();
                 decidedRun += decisions.units[b];
                 inRun = true;
                 if constexpr (kChecked) {
