@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/NumericEnvironment.h"
+#include "calc/sum/InstructionSets.h"
 
 struct SoakArguments {
     int64_t stretches = 0;
@@ -19,6 +20,13 @@ struct SoakArguments {
     int threads = 1;
     uint64_t firstSeed = 1;
 };
+
+// The instruction set the sum's kernels run with (CYLMASS_INSTRUCTION_SET may force one), printed
+// first, so that a soak's totals say which versions they hold.
+inline void PrintInstructionSet()
+{
+    std::printf("instruction_set: %s\n", InstructionSetName(ChosenInstructionSet()));
+}
 
 // STRETCHES PASSES THREADS [FIRST_SEED ...]; false, after printing the usage, when they are missing.
 inline bool ReadSoakArguments(int argc, char** argv, const char* usage, SoakArguments& out)
@@ -31,6 +39,7 @@ inline bool ReadSoakArguments(int argc, char** argv, const char* usage, SoakArgu
     out.passes = std::atoll(argv[2]);
     out.threads = std::atoi(argv[3]);
     out.firstSeed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1;
+    PrintInstructionSet();
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "calc/sum/LiteralWallSum.h"
 #include "calc/sum/WallPass.h"
 #include "calc/sum/WallSum.h"
+#include "tests/calc/SoakDriver.h"
 #include "tests/calc/WallSumReach.h"
 #include "tests/calc/WallSumRegimes.h"
 
@@ -171,6 +172,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    PrintInstructionSet();
     Watchdog watchdog(static_cast<size_t>(threads));
     std::atomic<size_t> next{0};
     std::mutex lock;
