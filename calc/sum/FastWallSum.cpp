@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -53,9 +57,12 @@ struct alignas(64) Chunk {
     // the chunk in its binade.
     bool summarised = false;
     bool runsFailed = false;
-    std::vector<BinadeBlock> blocks;
-    std::vector<int64_t> lengths;           // of each block or stretch
-    std::vector<PassShares> stretchShares;  // how the runs' stretches took their passes, where counted
+    // In the sum's one store of summaries (ChunkStore), written first by the thread that first
+    // summarises the chunk (FillIn).
+    bool filledIn = false;
+    std::span<BinadeBlock> blocks;
+    std::span<int64_t> lengths;           // of each block or stretch
+    std::span<PassShares> stretchShares;  // how the runs' stretches took their passes, where counted
     int64_t keptZero = 0;
 
     // The binade's constants and filter plan, kept by the chunk while its binade stays and its
@@ -69,6 +76,42 @@ struct alignas(64) Chunk {
 
     int64_t End() const { return first + passes; }
 };
+
+// Storage for n objects of a scalar or aggregate type, not written: its pages are touched first by
+// whoever first writes them (the objects of such types begin their lifetime in storage so had).
+template <class T>
+class Unwritten {
+public:
+    static_assert((std::is_scalar_v<T> || std::is_aggregate_v<T>) && std::is_trivially_destructible_v<T>);
+    explicit Unwritten(size_t n) : data_(static_cast<T*>(n == 0 ? nullptr : std::malloc(n * sizeof(T))))
+    {
+        if (n != 0 && data_ == nullptr) throw std::bad_alloc();
+    }
+    T* Data() const { return data_.get(); }
+
+private:
+    struct Free {
+        void operator()(T* p) const { std::free(p); }
+    };
+    std::unique_ptr<T, Free> data_;
+};
+
+// The chunks' summaries, in one allocation each kind, made on the calling thread before any worker
+// starts and filled in by the thread that first summarises each chunk (FillIn): writing them all
+// here took 0.2 to 0.5 ms on 15 threads while every worker waited for the first round, and an
+// allocation of each chunk's own, unwritten, still took 0.1 ms (a page touched every few chunks).
+struct ChunkStore {
+    ChunkStore(size_t count, int64_t blocks, bool counted)
+        : perChunk(static_cast<size_t>(blocks)), blocks(count * perChunk), lengths(count * perChunk),
+          stretchShares(counted ? count * perChunk : 0)
+    {
+    }
+    size_t perChunk;
+    Unwritten<BinadeBlock> blocks;
+    Unwritten<int64_t> lengths;
+    Unwritten<PassShares> stretchShares;
+};
+
 
 // The fast sum of passes first .. n. The calling thread plans each round's chunks and applies
 // their summaries in order (Commit), the round workers summarise them; kCounted: how the passes
@@ -158,6 +201,7 @@ private:
     double lastSum_ = 0.0;
 
     // Allocated before the first worker starts, so that nothing throws after it.
+    ChunkStore store_;
     std::vector<Chunk<X>> chunks_;
     RoundWorkers workers_;
 };
@@ -174,31 +218,28 @@ int UsefulThreads(int32_t n, int64_t first, int threads, int64_t blockPasses)
 
 int64_t BlockPassesFor(int64_t chunkPasses) { return std::clamp<int64_t>(chunkPasses, 1, kMaxBlockPasses); }
 
-// The chunks' summaries are only reserved here, on the calling thread before any worker starts, and
-// filled in by the thread that first summarises each (FillIn): writing them all here took 0.2 to
-// 0.5 ms on 15 threads while every worker waited for the first round.
 template <class X>
-std::vector<Chunk<X>> MakeChunks(size_t count, int64_t blocks, bool counted)
+std::vector<Chunk<X>> MakeChunks(size_t count, const ChunkStore& store, bool counted)
 {
     std::vector<Chunk<X>> chunks(count);
-    for (Chunk<X>& chunk : chunks) {
-        chunk.blocks.reserve(static_cast<size_t>(blocks));
-        chunk.lengths.reserve(static_cast<size_t>(blocks));
-        if (counted) chunk.stretchShares.reserve(static_cast<size_t>(blocks));
+    for (size_t c = 0; c < count; ++c) {
+        const size_t at = c * store.perChunk;
+        chunks[c].blocks = {store.blocks.Data() + at, store.perChunk};
+        chunks[c].lengths = {store.lengths.Data() + at, store.perChunk};
+        if (counted) chunks[c].stretchShares = {store.stretchShares.Data() + at, store.perChunk};
     }
     return chunks;
 }
 
-// Within the capacity MakeChunks reserved: nothing is allocated, so nothing throws.
+// A chunk's summaries, written once before their first use; nothing is allocated, so nothing throws.
 template <class X>
-void FillIn(Chunk<X>& chunk, bool counted) noexcept
+void FillIn(Chunk<X>& chunk) noexcept
 {
-    if (!chunk.blocks.empty()) return;
-    size_t room = std::min(chunk.blocks.capacity(), chunk.lengths.capacity());
-    if (counted) room = std::min(room, chunk.stretchShares.capacity());
-    chunk.blocks.resize(room);
-    chunk.lengths.resize(room);
-    if (counted) chunk.stretchShares.resize(room);
+    if (chunk.filledIn) return;
+    std::fill(chunk.blocks.begin(), chunk.blocks.end(), BinadeBlock{});
+    std::fill(chunk.lengths.begin(), chunk.lengths.end(), int64_t{0});
+    std::fill(chunk.stretchShares.begin(), chunk.stretchShares.end(), PassShares{});
+    chunk.filledIn = true;
 }
 
 template <class X, bool kCounted>
@@ -215,8 +256,8 @@ Summation<X, kCounted>::Summation(int32_t n, double h, double t, double r, int t
       next_(first),
       // Many chunks per thread, claimed as they come: a thread the system holds back takes fewer,
       // and a binade crossing summarises little of its chunk again.
-      chunks_(MakeChunks<X>(ChunksFor(UsefulThreads(n, first, threads, blockPasses_)), maxChunk_ / blockPasses_,
-                            kCounted)),
+      store_(ChunksFor(UsefulThreads(n, first, threads, blockPasses_)), maxChunk_ / blockPasses_, kCounted),
+      chunks_(MakeChunks<X>(ChunksFor(UsefulThreads(n, first, threads, blockPasses_)), store_, kCounted)),
       workers_(*this, chunks_.size(), static_cast<size_t>(UsefulThreads(n, first, threads, blockPasses_) - 1))
 {
     // Alone, long chunks (a round costs a plan); shared, enough of them to keep every thread busy.
@@ -236,7 +277,7 @@ void Summation<X, kCounted>::SummariseChunk(size_t c, const ThreadArithmetic& ar
         chunk.summarised = true;
         return;
     }
-    FillIn(chunk, kCounted);
+    FillIn(chunk);
     Summarise(chunk, chunk.first, chunk.passes, 0, arithmetic);
     chunk.summarised = true;
 }
