@@ -2,8 +2,8 @@
 binade (every step is scale-free: a power of two scales its pair and its unit u exactly).
 
 3.1 per binade of i below 2^52: the residual i − d² is exact (a double: the residual theorem),
-    and fl(r·fl(0.5/d)) lies within 2^-41 u of δ = r/(√i + d) (Gappa takes i − d² =
-    (√i − d)(√i + d) as a hint, an identity).
+    and fl(r/d) lies within 2^-42 u_2s of 2δ = 2r/(√i + d), the root's step held doubled (Gappa
+    takes i − d² = (√i − d)(√i + d) as a hint, an identity).
 3.2 a = s·R: e = fma(d, R, −p) exact, |Vl − (sl·R + e)| <= 2^-41 u_a, |Vl| <= 3·2^10 u_a, for a
     in [1, 2) and in [2, 4) (|sl| <= 2^10 u_s).
 3.3 b's low sum be + l_a rounded once: within 2^-53·2^13 u_b (|be| <= ulp53(b)/2, |l_a| <=
@@ -24,11 +24,11 @@ U = "1b-63"  # u for a value in [1, 2)
 
 
 def s31(plant=False):
-    scale = 2 if plant else 1  # planted: ε halved (2^-42 u)
+    drop = 2 if plant else 0  # planted: ε over 4 (2^-44 u_2s)
     for k in range(0, 52):
         lo, hi = 2 ** k, 2 ** (k + 1) - 1
-        e = k // 2  # √i's binade
-        eps = f"1b{e - 63 - 41 - (scale - 1)}"
+        e = k // 2  # √i's binade; the doubled step's is e + 1
+        eps = f"1b{e + 1 - 63 - 42 - drop}"
         yield Goal("lanes-3.1", f"i in 2^{k} residual", f"""@rnd = float<ieee_64, ne>;
 d = rnd(sqrt(i));
 r = rnd(i - d * d);
@@ -40,12 +40,12 @@ i - d * d -> (sqrt(i) - d) * (sqrt(i) + d);
         yield Goal("lanes-3.1", f"i in 2^{k} correction", f"""@rnd = float<ieee_64, ne>;
 d = rnd(sqrt(i));
 r = rnd(i - d * d);
-sl = rnd(r * rnd(0.5 / d));
-M = r * (0.5 / d);
-DELTA = r / (sqrt(i) + d);
-{{ i in [{lo}, {hi}] -> sl - DELTA in [-{eps}, {eps}] }}
+sl2 = rnd(r / d);
+M = r / d;
+DELTA2 = 2 * r / (sqrt(i) + d);
+{{ i in [{lo}, {hi}] -> sl2 - DELTA2 in [-{eps}, {eps}] }}
 i - d * d -> (sqrt(i) - d) * (sqrt(i) + d);
-sl - DELTA -> (sl - M) + DELTA * ((sqrt(i) - d) / (2 * d));
+sl2 - DELTA2 -> (sl2 - M) + DELTA2 * ((sqrt(i) - d) / (2 * d));
 """)
 
 
@@ -151,7 +151,7 @@ H - A -> (H - (S - {shift})) + (S - (A + {shift}));
 
 
 SECTIONS = [
-    ("lanes-3.1", "ε halved", s31),
+    ("lanes-3.1", "ε over 4", s31),
     ("lanes-3.2", "ε over 16", s32),
     ("lanes-3.3", "ε over 16", s33),
     ("lanes-3.4", "ε over 16", s34),

@@ -160,13 +160,40 @@ def check_two_sum():
     return "LANEPASS.md §1: TwoSum is error-free", cases, failures
 
 
+def check_fast_two_sum():
+    """Fast2Sum (LANEPASS.md §3.5): s = fl(a + b), e = fl(b − fl(s − a)); then s + e = a + b
+    exactly where |a| >= |b| (Dekker's condition) or where a + b is itself a value of the format,
+    for every pair of P-bit values over twelve binades, either sign, and zeros. The pairs that meet
+    neither condition are counted apart: some of them must fail, or the check shows nothing."""
+    bits = 6
+    values = [0] + [sign * (m << e) for e in range(12) for m in range(1 << (bits - 1), 1 << bits)
+                    for sign in (1, -1)]
+    failures = cases = outside_failures = 0
+
+    def fl(n):
+        return round_value(n, bits, PLANT)
+
+    for a in values:
+        for b in values:
+            s = fl(a + b)
+            e = fl(b - fl(s - a))
+            if abs(a) >= abs(b) or fl(a + b) == a + b:
+                cases += 1
+                failures += s + e != a + b
+            else:
+                outside_failures += s + e != a + b
+    failures += outside_failures == 0
+    return "LANEPASS.md §3.5: Fast2Sum is error-free where its conditions hold", cases, failures
+
+
 def main():
     bad = 0
-    for check in (check_filter_s1, check_lanes_s2, check_monotone, check_two_sum):
+    checks = (check_filter_s1, check_lanes_s2, check_monotone, check_two_sum, check_fast_two_sum)
+    for check in checks:
         name, cases, failures = check()
         print(f"{'ok  ' if failures == 0 else 'FAIL'} {name}: {cases} cases, {failures} failures")
         bad += failures != 0
-    print(f"{4 - bad} of 4 exhaustive checks hold (P = {P}, X = {X}; TwoSum with 6 bits)")
+    print(f"{len(checks) - bad} of {len(checks)} exhaustive checks hold (P = {P}, X = {X}; TwoSum and Fast2Sum with 6 bits)")
     return 1 if bad else 0
 
 

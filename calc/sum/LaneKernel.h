@@ -123,25 +123,28 @@ CYLMASS_LANE_INLINE typename L::D ToUnit(typename L::D vl, typename L::D unitShi
     return L::Sub(L::Add(vl, unitShift), unitShift);
 }
 
-// |vl / u - k|, the offset of vl from the multiple `low` = k u it was rounded to: vl - low is
-// exact (Sterbenz: the two within u/2 of each other), the product by the power of two 1/u too (§2).
-template <class L>
-CYLMASS_LANE_INLINE typename L::D Offset(typename L::D vl, typename L::D low, typename L::D inverse)
+// A step's offset vl / u - k, its sign as it comes, counted into the worst: by the lane type's
+// maximum of magnitudes where it has one (AVX-512 DQ's range operation: one instruction for the
+// Abs and the Max, a not-a-number kept, which leaves the lane), else as the maximum of magnitudes.
+// The root's step comes first in every shape (kFirst): its offset is the worst so far, with no
+// maximum against a zero. With the range operation it is held with its sign, which the next count
+// clears; the squares' steps are counted after it in every shape, so the worst the lanes test is a
+// magnitude.
+template <class L, bool kFirst = false>
+CYLMASS_LANE_INLINE void CountOffset(Findings<L>& found, typename L::D offset)
 {
-    return L::Abs(L::Mul(L::Sub(vl, low), inverse));
+    if constexpr (requires { L::MaxMagnitude(offset, offset); })
+        found.worst = kFirst ? offset : L::MaxMagnitude(found.worst, offset);
+    else
+        found.worst = kFirst ? L::Abs(offset) : L::Max(found.worst, L::Abs(offset));
 }
 
-// The worst offset so far and vl's, as Round counts them: by the lane type's maximum of
-// magnitudes where it has one (AVX-512 DQ's range operation: one instruction for the Abs and the
-// Max, a not-a-number kept, which leaves the lane), else as the maximum of Offset.
+// vl / u - k for the multiple `low` = k u that vl was rounded to: vl - low is exact (Sterbenz: the
+// two within u/2 of each other), the product by the power of two 1/u too (§2).
 template <class L>
-CYLMASS_LANE_INLINE typename L::D WorstOffset(typename L::D worst, typename L::D vl, typename L::D low,
-                                              typename L::D inverse)
+CYLMASS_LANE_INLINE typename L::D SignedOffset(typename L::D vl, typename L::D low, typename L::D inverse)
 {
-    if constexpr (requires { L::MaxMagnitude(worst, vl); })
-        return L::MaxMagnitude(worst, L::Mul(L::Sub(vl, low), inverse));
-    else
-        return L::Max(worst, Offset<L>(vl, low, inverse));
+    return L::Mul(L::Sub(vl, low), inverse);
 }
 
 // The unit's shift for vh's binade 2^E, from its exponent field by one integer addition (§2).
@@ -172,11 +175,11 @@ CYLMASS_LANE_INLINE typename L::D RoundCore(typename L::D vh, typename L::D vl, 
 
 // An inexact step (ε < 2^-32 u): taken where its offset is below kLimit = 1/2 - 2^-30, so that
 // all of [vl/u - ε/u, vl/u + ε/u] rounds to k (§2).
-template <class L>
+template <class L, bool kFirst = false>
 CYLMASS_LANE_INLINE typename L::D Round(typename L::D vh, typename L::D vl, Findings<L>& found)
 {
     const typename L::D low = RoundCore<L>(vh, vl, found);
-    found.worst = WorstOffset<L>(found.worst, vl, low, Inverse<L>(vh));
+    CountOffset<L, kFirst>(found, SignedOffset<L>(vl, low, Inverse<L>(vh)));
     return low;
 }
 
@@ -200,7 +203,7 @@ CYLMASS_LANE_INLINE typename L::D RoundExactWhere(typename L::D vh, typename L::
     using D = typename L::D;
     const D zero = L::Set(0);
     const D low = ToUnit<L>(vl, UnitShift<L>(vh));
-    found.worst = L::Max(found.worst, L::Select(exact, zero, Offset<L>(vl, low, Inverse<L>(vh))));
+    CountOffset<L>(found, L::Select(exact, zero, SignedOffset<L>(vl, low, Inverse<L>(vh))));
     found.edge = L::Max(found.edge, L::Select(L::And(exact, L::Equal(vl, zero)), zero, EdgeDistance<L>(vh)));
     return low;
 }
@@ -222,11 +225,11 @@ KnownBinade<L> KnownBinadeOf(int e)
 }
 
 // Round with vh's binade known: no edge to look at (the batch's ends were, §5).
-template <class L>
+template <class L, bool kFirst = false>
 CYLMASS_LANE_INLINE typename L::D RoundKnown(typename L::D vl, const KnownBinade<L>& binade, Findings<L>& found)
 {
     const typename L::D low = ToUnit<L>(vl, L::Set(binade.unitShift));
-    found.worst = WorstOffset<L>(found.worst, vl, low, L::Set(binade.inverse));
+    CountOffset<L, kFirst>(found, SignedOffset<L>(vl, low, L::Set(binade.inverse)));
     return low;
 }
 
@@ -236,7 +239,7 @@ CYLMASS_LANE_INLINE typename L::D RoundKnownExactWhere(typename L::D vl, const K
                                                        Findings<L>& found, typename L::D exact)
 {
     const typename L::D low = ToUnit<L>(vl, L::Set(binade.unitShift));
-    found.worst = L::Max(found.worst, L::Select(exact, L::Set(0), Offset<L>(vl, low, L::Set(binade.inverse))));
+    CountOffset<L>(found, L::Select(exact, L::Set(0), SignedOffset<L>(vl, low, L::Set(binade.inverse))));
     return low;
 }
 
@@ -383,21 +386,22 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     const D zero = L::Set(0);
     Findings<L> found{zero, zero, zero};
 
-    // s = d + sl, §3.1: the residual r = i - d^2 exact by one fused operation (a correctly
-    // rounded root's residual is a double); sl = fl(r fl(0.5 / d)) within 2.6 2^-53 |δ| of
-    // δ = sqrt(i) - d, |δ| <= 2^10 u_s: ε < 2^-41 u_s. 0.5 / d is divided while r is formed: the
-    // division off r's chain.
+    // s = d + sl, §3.1, held doubled: 2s = 2d + sl2. The residual r = i - d^2 exact by one fused
+    // operation (a correctly rounded root's residual is a double); fl(r / d) within 1.5 2^-53 |2δ|
+    // of 2δ = 2 (sqrt(i) - d), |2δ| <= 2^10 u_2s: ε < 2^-42 u_2s. One division, no product: the
+    // doubled step's unit is a known binade's one up, or 2d's (the same place in its binade).
     const D d = S::Root(x);
     const D residual = L::Fnma(d, d, x);
-    const D delta = L::Mul(residual, L::Div(L::Set(0.5), d));
-    const D sl = kKnown ? RoundKnown<L>(delta, known.root, found) : Round<L>(d, delta, found);
+    const D delta2 = L::Div(residual, d);
+    const D sl2 =
+        kKnown ? RoundKnown<L, true>(delta2, known.root, found) : Round<L, true>(L::Add(d, d), delta2, found);
 
-    // a = s R, §3.2: fma(d, R, -p_a) exact and at most 2^10 u_a, |sl R| < 2^11 u_a, their sum
-    // rounded once: |Vl| <= 3 2^10 u_a, ε <= 2^-41 u_a. Exact where R has at most 41 significant
-    // bits.
+    // a = s R, §3.2: fma(d, R, -p_a) exact and at most 2^10 u_a, |sl R| = |sl2 R/2| < 2^11 u_a,
+    // their sum rounded once: |Vl| <= 3 2^10 u_a, ε <= 2^-41 u_a. Exact where R has at most 41
+    // significant bits.
     const D radius = L::Set(c.radius);
     const D ap = S::A(d, radius);
-    const D aRest = L::Fma(sl, radius, L::Fms(d, radius, ap));
+    const D aRest = L::Fma(sl2, L::Set(0.5 * c.radius), L::Fms(d, radius, ap));
     D al;
     if constexpr (kKnown) {
         al = kShortRadius ? RoundKnownExact<L>(aRest, known.a) : RoundKnown<L>(aRest, known.a, found);
@@ -439,10 +443,15 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
     // diff = outer - inner, §3.5.
     D dh, dl;
     if constexpr (kSterbenz) {
-        // b^2/a^2 in 9/16 .. 25/16: p_o - p_i exact (Sterbenz), l_o - l_i an integer of 20 bits in
-        // u_i, their sum exact; and diff is its own 64-bit rounding (a multiple of the smaller
-        // square's unit below 2^64 of them): no rounding.
-        TwoSum<L>(L::Sub(op, ip), L::Sub(ol, il), dh, dl);
+        // b^2/a^2 in 9/16 .. 25/16: ds = p_o - p_i exact (Sterbenz), ws = l_o - l_i an integer of
+        // 20 bits in u_i, and their sum exact by Fast2Sum: where |ds| >= |ws| by Dekker's
+        // condition, else ds + ws lies below 2^21 of the smaller square's unit u_min, on its grid,
+        // a double, so that the sum is exact and its rest 0. And diff is its own 64-bit rounding
+        // (a multiple of u_min below 2^64 of them): no rounding.
+        const D ds = L::Sub(op, ip);
+        const D ws = L::Sub(ol, il);
+        dh = L::Add(ds, ws);
+        dl = L::Sub(ws, L::Sub(dh, ds));
     } else {
         // Exact where neither difference has an error (then ties included), else the squares are
         // more than a factor two apart and ε <= 2^-53 (|de + ws| + |ws|) < 2^-32 u.
@@ -670,7 +679,7 @@ inline bool KnownBinadesOf(const LanePassConstants& c, LaneKnownStretch& stretch
         std::copy(e, e + 5, stretch.exponents);
     }
     const int* e = stretch.exponents;
-    known.root = KnownBinadeOf<L>(e[0]);
+    known.root = KnownBinadeOf<L>(e[0] + 1);  // the root's step held doubled
     known.a = KnownBinadeOf<L>(e[1]);
     known.b = KnownBinadeOf<L>(e[2]);
     known.outer = KnownBinadeOf<L>(e[3]);
