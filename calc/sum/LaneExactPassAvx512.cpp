@@ -69,6 +69,7 @@ struct Avx512Lanes {
     static D Less(D a, D b) { return FromMask(_mm512_cmp_pd_mask(a, b, _CMP_LT_OQ)); }
     static D NotLess(D a, D b) { return FromMask(_mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ)); }
     static D Equal(D a, D b) { return FromMask(_mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ)); }
+    static unsigned MaskNotLess(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NLT_UQ); }
     static D Select(D mask, D a, D b) { return _mm512_mask_blend_pd(ToMask(mask), b, a); }
     // The nearest 64-bit integer, ties to even, of doubles below 2^63 in magnitude, whatever the
     // rounding the thread has set (the integer store, LaneKernel.h).

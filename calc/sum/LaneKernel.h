@@ -358,24 +358,38 @@ CYLMASS_LANE_INLINE typename L::D StoreInteger(typename L::D a, typename L::D b)
 {
     using D = typename L::D;
     const D highShift = L::Set(kHighShift);
-    const D high = L::Sub(L::Add(a, highShift), highShift);
+    const D shifted = L::Add(a, highShift);  // 1.5 2^64 + H, in the binade 2^64 (|H| < 2^63)
+    const D high = L::Sub(shifted, highShift);
     const D z = L::Add(L::Sub(a, high), b);
     if constexpr (requires { L::RoundToInteger(z); }) {
         // A lane type with a conversion to 64-bit integers, ties to even: H exactly, z rounded.
         return L::IntAdd(L::RoundToInteger(high), L::RoundToInteger(z));
     }
+    // Else by the fraction fields: in the binade 2^64 (last place 2^12) the bits of 1.5 2^64 + H
+    // less those of 1.5 2^64 are H / 2^12, either sign; z's so by the shift 1.5 2^52 (|z| < 2^14).
     const D shift = L::Set(kRoundingShift);
     const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kRoundingShiftBits));
-    const D highBits =
-        L::ShiftLeft12(L::IntSub(L::Fma(high, L::Set(0x1p-12), shift), L::Bits(kRoundingShiftBits)));
+    const D highBits = L::ShiftLeft12(L::IntSub(shifted, L::Bits(std::bit_cast<uint64_t>(kHighShift))));
     return L::IntAdd(highBits, lowBits);
 }
 
+// The lanes where a is not less than b, as Mask gives them: by the lane type's comparison into a
+// mask where it has one (AVX-512's mask registers: no mask widened to a vector and back).
+template <class L>
+CYLMASS_LANE_INLINE unsigned MaskNotLess(typename L::D a, typename L::D b)
+{
+    if constexpr (requires { L::MaskNotLess(a, b); })
+        return L::MaskNotLess(a, b);
+    else
+        return L::Mask(L::NotLess(a, b));
+}
+
 // The passes given as doubles in x, kWidth of them: their m into bits (64-bit integers); the
-// returned mask marks the lanes left. Each step's pair and its ε are as §3 bounds them.
+// returned mask marks the lanes left (lane j in bit j). Each step's pair and its ε are as §3
+// bounds them.
 template <class L, LaneShape kShape>
-CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownBinades<L>& known, typename L::D x,
-                                        typename L::D& mBits)
+CYLMASS_LANE_INLINE unsigned Lanes(const LanePassConstants& c, const KnownBinades<L>& known, typename L::D x,
+                                   typename L::D& mBits)
 {
     static_assert(kShape.Consistent(), "a shape that takes what no batch finder gives it");
     using D = typename L::D;
@@ -471,7 +485,10 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
         const D tl =
             RoundKnown<L>(L::Fma(kh, dl, L::Fma(L::Set(known.kLow), dh, L::Fms(kh, dh, tp))), known.term, found);
         mBits = StoreInteger<L>(tp, tl);
-        return L::Or(found.out, L::NotLess(found.worst, L::Set(kLimit)));
+        // No lane is left out otherwise in a shape for |t| <= |R|/4 (found.out stays clear): only
+        // the offsets.
+        static_assert(kSterbenz);
+        return MaskNotLess<L>(found.worst, L::Set(kLimit));
     }
 
     // term = k diff, §3.6, k = kHigh + kLow (scaled by 2^kExponent below): fma(kh, Dh, -p) exact,
@@ -492,8 +509,8 @@ CYLMASS_LANE_INLINE typename L::D Lanes(const LanePassConstants& c, const KnownB
                               L::Or(L::Less(magnitude, L::Set(kLeastStored)), L::NotLess(magnitude, L::Set(kBeyondStored))));
     mBits = L::Select(indefinite, L::Bits(kIndefiniteBits), StoreInteger<L>(a, b));
 
-    return L::Or(L::Or(found.out, unstored),
-                 L::Or(L::NotLess(found.worst, L::Set(kLimit)), L::NotLess(found.edge, L::Bits(kEdgeLimitBits))));
+    return L::Mask(L::Or(L::Or(found.out, unstored), L::Or(L::NotLess(found.worst, L::Set(kLimit)),
+                                                            L::NotLess(found.edge, L::Bits(kEdgeLimitBits)))));
 }
 
 // Two sets of L's lanes side by side, each operation on both: a pass's steps are one long chain
@@ -530,6 +547,11 @@ struct Twice {
         requires requires { L::MaxMagnitude(a.x, b.x); }
     {
         return {L::MaxMagnitude(a.x, b.x), L::MaxMagnitude(a.y, b.y)};
+    }
+    static unsigned MaskNotLess(D a, D b)
+        requires requires { L::MaskNotLess(a.x, b.x); }
+    {
+        return L::MaskNotLess(a.x, b.x) | (L::MaskNotLess(a.y, b.y) << L::kWidth);
     }
     CYLMASS_LANES_TWICE2(IntAdd)
     CYLMASS_LANES_TWICE2(IntSub)
@@ -630,7 +652,7 @@ CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<
         unsigned uncovered;
         const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L, kShape>(c, known, x, bits)) | uncovered;
+        const unsigned out = Lanes<L, kShape>(c, known, x, bits) | uncovered;
         L::StoreBits(m + done, bits);
         if (out != 0) [[unlikely]] {
             for (int j = 0; j < kWidth; ++j) {
@@ -644,7 +666,7 @@ CYLMASS_LANE_INLINE int PassesOf(const LanePassConstants& c, const KnownBinades<
         unsigned uncovered;
         const typename L::D x = source.Load(done, uncovered);
         typename L::D bits;
-        const unsigned out = L::Mask(Lanes<L, kShape>(c, known, x, bits)) | uncovered;
+        const unsigned out = Lanes<L, kShape>(c, known, x, bits) | uncovered;
         L::StoreBits(spare, bits);
         for (int j = 0; done + j < count; ++j) {
             m[done + j] = spare[j];
