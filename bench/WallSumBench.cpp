@@ -17,13 +17,16 @@
 #include "base/NumericEnvironment.h"
 #include "bench/InstructionSetContext.h"
 #include "bench/ProcessCpus.h"
+#include "calc/sum/BlockGrowth.h"
 #include "calc/sum/FastWallSum.h"
 #include "calc/sum/ExactPassType.h"
 #include "calc/sum/IntegerExactPass.h"
 #include "calc/sum/LaneExactPass.h"
 #include "calc/sum/LaneExactPassVersions.h"
 #include "calc/sum/LiteralWallSum.h"
+#include "calc/sum/PassNumbers.h"
 #include "calc/sum/UsableCpus.h"
+#include "calc/sum/WallPass.h"
 #include "calc/sum/WallSum.h"
 
 namespace {
@@ -203,6 +206,41 @@ void ExactPassCost(benchmark::State& state, ExactWay way, const LaneVersion* lan
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One pass of a run onto a block's growth (ExactPasses::AddRun), by the build's exact type's own
+// steps (each pass onto the growth as it comes) or by a version of the lanes (a batch at once,
+// what they leave by the type's own steps, then the growth's adder), over ExactPassCost's passes:
+// the table's figures for runs, where the growth counts too.
+void ExactRunCost(benchmark::State& state, const LaneVersion* lanes, double h, double t, double r)
+{
+    constexpr int64_t kFirst = int64_t{1} << 26;
+    constexpr int kPasses = 1 << 16;
+    const auto scaled = ScaledAt<ExactPassType>(h, t, r, static_cast<double>(kFirst));
+    const auto soft = ScaledAt<SoftExtended>(h, t, r, static_cast<double>(kFirst));
+    LanePass l(MakeLanePassConstants(soft.radius.Bits(), soft.thickness.Bits(), soft.k.Bits(), true));
+    LaneKnownStretch known;
+    int64_t m[kLanePassBatch];
+    int left[kLanePassBatch];
+    for (auto _ : state) {
+        BlockGrowth<11> growth(11);
+        if (lanes == nullptr) {
+            PassNumbers<ExactPassType> i(kFirst);
+            for (int j = 0; j < kPasses; ++j) {
+                growth.AddExact(RoundToInteger(WallTerm(i.Value(), scaled)));
+                i.Next();
+            }
+        } else {
+            for (int64_t from = kFirst; from < kFirst + kPasses; from += kLanePassBatch) {
+                const int n = lanes->run(l.Constants(), known, from, kLanePassBatch, m, left);
+                for (int k = 0; k < n; ++k) m[left[k]] = ExactGridUnits(scaled, from + left[k]);
+                growth.AddExactRun(m, kLanePassBatch);
+            }
+        }
+        benchmark::DoNotOptimize(growth.Summary());
+    }
+    state.counters["per_pass"] = benchmark::Counter(static_cast<double>(kPasses) * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The worst inputs, where nearly every pass takes its exact steps, through SumWalls on the first
 // `cpus` CPUs of the process's set (the calling thread's affinity, which the workers inherit):
 // its time on k CPUs against its time on one is how the threads scale.
@@ -345,6 +383,18 @@ int main(int argc, char** argv)
                                  : wayName == "soft"     ? ExactWay::kSoft
                                                          : ExactWay::kLanes;
             benchmark::RegisterBenchmark(("ExactPassCost/" + wayName + "/" + in.name).c_str(), ExactPassCost, way,
+                                         version, in.h, in.t, in.r)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    // A run's pass onto the growth (filter on ExactRunCost/), by the build's exact type's own steps
+    // and by every version of the lanes this processor runs.
+    for (const Input& in : kCostInputs) {
+        for (const auto& [wayName, version] : ways) {
+            if (wayName != "extended" && (version == nullptr || wayName == "lanes:reference")) continue;
+            benchmark::RegisterBenchmark(("ExactRunCost/" + wayName + "/" + in.name).c_str(), ExactRunCost,
                                          version, in.h, in.t, in.r)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true)

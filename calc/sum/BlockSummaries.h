@@ -25,7 +25,7 @@ namespace block_summaries {
 // by the way the owner takes them (exact_costs::PassCost): 0.4 + s (5.6 + E) = E. That gives the
 // shares measured before the lanes: 0.25 with the x87 unit's 2.4 ns (bench: 0.2 of the passes in
 // the band cost 3.4 ns a pass against 3.8) and 0.75 with the software type's own steps; with the
-// lanes, 0.23 (AVX-512) and 0.4 (AVX2).
+// lanes, 0.22 (AVX-512) and 0.39 (AVX2).
 template <class X>
 double MaxBandShare()
 {

@@ -42,12 +42,16 @@ constexpr bool Cheaper(const Cost& a, const Cost& b)
     return true;
 }
 
-// What one exact pass costs by each way.
+// What one exact pass costs by each way; and one pass of a run onto a block's growth (AddRun,
+// ExactRunCost), where the x87 unit adds each pass as it comes and the lanes a batch at once by
+// the growth's adder.
 struct Table {
-    Cost x87Unit;    // the x87 register's own steps
-    Cost softSteps;  // the software type's own steps
-    Cost integer;    // the 64-bit integer pass
-    Cost lanes[4];   // by the instruction set chosen (InstructionSets.h), in InstructionSet's order
+    Cost x87Unit;      // the x87 register's own steps
+    Cost softSteps;    // the software type's own steps
+    Cost integer;      // the 64-bit integer pass
+    Cost lanes[4];     // by the instruction set chosen (InstructionSets.h), in InstructionSet's order
+    Cost x87UnitRun;   // a run's pass by the x87 unit, onto the growth
+    Cost lanesRun[4];  // a run's pass by the lanes, onto the growth
 };
 
 // Measured on an AMD EPYC (family 26) with AVX-512, 15 cores, shared: ExactPassCost's medians of
@@ -66,12 +70,18 @@ inline constexpr Table kTable{
 #if defined(__x86_64__)
     // None at the baseline; the AVX2 version, then the AVX-512 one (LaneExactPassAvx512.cpp), the
     // first that beats the x87 unit's own steps in every shape.
-    .lanes = {{}, {{2.6, 2.6, 4.4}}, {{1.4, 1.4, 2.2}}, {}},
+    // Taken again with the runs' rows after the kernel's last change, in three runs of the x87
+    // build (its unit's steps gave 2.3 again).
+    .lanes = {{}, {{2.4, 2.4, 4.2}}, {{1.2, 1.2, 2.1}}, {}},
+    // Runs (ExactRunCost): onto the growth the AVX2 lanes beat the unit in the shapes for
+    // |t| <= |R|/4, not in the general one.
+    .x87UnitRun = {{2.55, 2.54, 2.55}},
+    .lanesRun = {{}, {{2.23, 2.22, 4.06}}, {{1.02, 0.99, 1.98}}, {}},
 #else
     // NEON, where the build has it (LanePassAvailable): not measured (the only runs of it here are
     // under emulation, whose times mean nothing); taken at the AVX2 version's figures, which keeps
     // the software type's order there: the lanes, the integer pass, its own steps.
-    .lanes = {{}, {}, {}, {{2.6, 2.6, 4.4}}},
+    .lanes = {{}, {}, {}, {{2.4, 2.4, 4.2}}},
 #endif
 };
 
@@ -113,6 +123,26 @@ constexpr double PassCost(InstructionSet set)
     return *std::max_element(cost.ns, cost.ns + kShapes);
 }
 
+// Whether a run of consecutive passes (AddRun) for X goes to the lanes where `set` runs, in a
+// binade whose lanes take the shapes for |t| <= |R|/4 (`quarter`: the table's first two shapes)
+// or the general one (its third): wherever the lanes take X's passes, and for the x87 unit where
+// a run's pass by the lanes, onto the growth, costs less than by the unit in that binade's shapes.
+template <class X>
+constexpr bool RunsByLanes(InstructionSet set, [[maybe_unused]] bool quarter)
+{
+    if (WaysFor<X>(set).lanes) return true;
+#if CYLMASS_EXTENDED_IS_X87
+    if constexpr (std::is_same_v<X, X87Register>) {
+        const Cost& lanes = kTable.lanesRun[static_cast<int>(set)];
+        bool cheaper = true;
+        for (int k = quarter ? 0 : 2; k < (quarter ? 2 : kShapes); ++k)
+            cheaper = cheaper && lanes.ns[k] > 0 && lanes.ns[k] < kTable.x87UnitRun.ns[k];
+        return cheaper;
+    }
+#endif
+    return false;
+}
+
 // Whether any instruction set takes a way but the type's own steps for X: if not, the owner is
 // those steps alone, compiled so.
 template <class X>
@@ -120,7 +150,7 @@ constexpr bool kOtherWays = [] {
     for (const InstructionSet set :
          {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512, InstructionSet::Neon}) {
         const Ways ways = WaysFor<X>(set);
-        if (ways.lanes || ways.integer) return true;
+        if (ways.lanes || ways.integer || RunsByLanes<X>(set, true) || RunsByLanes<X>(set, false)) return true;
     }
     return false;
 }();
@@ -142,14 +172,19 @@ public:
         : scaled_(scaled), mismatches_(mismatches)
     {
         if constexpr (kOtherWays) {
-            ways_ = exact_costs::WaysFor<X>(ChosenInstructionSet());
-            ways_.lanes = ways_.lanes && LanePassAvailable();
-            if (ways_.lanes) {
+            const InstructionSet set = ChosenInstructionSet();
+            ways_ = exact_costs::WaysFor<X>(set);
+            const bool lanes = (ways_.lanes || exact_costs::RunsByLanes<X>(set, true) ||
+                                exact_costs::RunsByLanes<X>(set, false)) &&
+                               LanePassAvailable();
+            if (lanes) {
                 lanes_ = LanePass(MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness),
                                                         BitsOf(scaled.k), doublesNearest));
             }
             if (ways_.integer) integer_ = IntegerConstantsFor(scaled);
-            ways_.lanes = ways_.lanes && lanes_.Constants().usable;
+            const bool usable = lanes && lanes_.Constants().usable;
+            ways_.lanes = ways_.lanes && usable;
+            runLanes_ = usable && exact_costs::RunsByLanes<X>(set, lanes_.Constants().sterbenz);
             ways_.integer = ways_.integer && integer_.usable;
         }
     }
@@ -177,7 +212,7 @@ public:
     // Passes first .. first + count - 1 into m[0 .. count - 1].
     void Run(int64_t first, int64_t count, int64_t* m)
     {
-        if (!Gathers()) {
+        if (!Gathers() && !runLanes_) {
             const WallPassConstants<X> c = scaled_;
             PassNumbers<X> i(first);
             for (int64_t j = 0; j < count; ++j) {
@@ -191,7 +226,7 @@ public:
                 const int len = static_cast<int>(std::min<int64_t>(kExactPassBatch, count - done));
                 const int64_t from = first + done;
                 int n = len;
-                if (ways_.lanes) n = LaneGridUnitsRun(lanes_, from, len, m + done, left);
+                if (runLanes_) n = LaneGridUnitsRun(lanes_, from, len, m + done, left);
                 if (n == len && ways_.integer) {
                     // Nothing taken: the integer pass's own batches, side by side.
                     n = IntegerGridUnitsRun(integer_, from, len, m + done, left);
@@ -213,7 +248,7 @@ public:
     template <int kShift>
     void AddRun(int64_t first, int64_t count, BlockGrowth<kShift>& growth)
     {
-        if (!Gathers()) {
+        if (!Gathers() && !runLanes_) {
             // Each pass straight onto the growth: the x87 integer store and its reload stay cheap.
             const WallPassConstants<X> c = scaled_;
             PassNumbers<X> i(first);
@@ -266,7 +301,8 @@ private:
     WallPassConstants<X> scaled_;
     int64_t* mismatches_;
     exact_costs::Ways ways_;
-    LanePass lanes_;  // with the look-up the kernel writes as it runs
+    bool runLanes_ = false;  // runs by the lanes (RunsByLanes), the lists and single passes as ways_ says
+    LanePass lanes_;         // with the look-up the kernel writes as it runs
     IntegerPassConstants integer_;
 };
 
