@@ -212,7 +212,7 @@ public:
     // Passes first .. first + count - 1 into m[0 .. count - 1].
     void Run(int64_t first, int64_t count, int64_t* m)
     {
-        if (!Gathers() && !runLanes_) {
+        if (!Gathers()) {
             const WallPassConstants<X> c = scaled_;
             PassNumbers<X> i(first);
             for (int64_t j = 0; j < count; ++j) {
@@ -226,7 +226,7 @@ public:
                 const int len = static_cast<int>(std::min<int64_t>(kExactPassBatch, count - done));
                 const int64_t from = first + done;
                 int n = len;
-                if (runLanes_) n = LaneGridUnitsRun(lanes_, from, len, m + done, left);
+                if (ways_.lanes) n = LaneGridUnitsRun(lanes_, from, len, m + done, left);
                 if (n == len && ways_.integer) {
                     // Nothing taken: the integer pass's own batches, side by side.
                     n = IntegerGridUnitsRun(integer_, from, len, m + done, left);
@@ -248,7 +248,11 @@ public:
     template <int kShift>
     void AddRun(int64_t first, int64_t count, BlockGrowth<kShift>& growth)
     {
-        if (!Gathers() && !runLanes_) {
+        if (!Gathers()) {
+            if (runLanes_) [[unlikely]] {
+                AddRunByLanes(first, count, growth);
+                return;
+            }
             // Each pass straight onto the growth: the x87 integer store and its reload stay cheap.
             const WallPassConstants<X> c = scaled_;
             PassNumbers<X> i(first);
@@ -289,6 +293,29 @@ public:
 
 private:
     static constexpr bool kOtherWays = exact_costs::kOtherWays<X>;
+
+    // A run by the lanes where nothing else goes to them (RunsByLanes: the x87 unit where AVX2
+    // runs): a batch at once, what they leave by the type's own steps, then the growth's adder.
+    // Out of line, so that the summaries' code around AddRun stays as it is without it (inlined,
+    // it cost the filter's summaries a sixth at R/t = 1e6).
+    template <int kShift>
+    [[gnu::noinline]] void AddRunByLanes(int64_t first, int64_t count, BlockGrowth<kShift>& growth)
+    {
+        int64_t m[kExactPassBatch];
+        int left[kExactPassBatch];
+        int64_t numbers[kExactPassBatch];
+        for (int64_t done = 0; done < count; done += kExactPassBatch) {
+            const int len = static_cast<int>(std::min<int64_t>(kExactPassBatch, count - done));
+            const int64_t from = first + done;
+            const int n = LaneGridUnitsRun(lanes_, from, len, m, left);
+            for (int j = 0; j < n; ++j) m[left[j]] = ExactGridUnits(scaled_, from + left[j]);
+            if (mismatches_ != nullptr) {
+                for (int j = 0; j < len; ++j) numbers[j] = from + j;
+                Verify(numbers, m, len);
+            }
+            growth.AddExactRun(m, len);
+        }
+    }
     // A list is taken by the lanes from this many passes on: they take 16 at the cost of about
     // four passes one by one.
     static constexpr int kLanesFrom = 4;
