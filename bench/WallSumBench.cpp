@@ -237,8 +237,7 @@ void ExactRunCost(benchmark::State& state, const LaneVersion* lanes, double h, d
         }
         benchmark::DoNotOptimize(growth.Summary());
     }
-    state.counters["per_pass"] = benchmark::Counter(static_cast<double>(kPasses) * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Report(state, kPasses);
 }
 
 // The worst inputs, where nearly every pass takes its exact steps, through SumWalls on the first

@@ -143,6 +143,13 @@ constexpr bool RunsByLanes(InstructionSet set, [[maybe_unused]] bool quarter)
     return false;
 }
 
+// Whether the lanes take runs for X where `set` runs, in a binade of either kind.
+template <class X>
+constexpr bool LanesMayRun(InstructionSet set)
+{
+    return RunsByLanes<X>(set, true) || RunsByLanes<X>(set, false);
+}
+
 // Whether any instruction set takes a way but the type's own steps for X: if not, the owner is
 // those steps alone, compiled so.
 template <class X>
@@ -150,7 +157,7 @@ constexpr bool kOtherWays = [] {
     for (const InstructionSet set :
          {InstructionSet::Baseline, InstructionSet::Avx2, InstructionSet::Avx512, InstructionSet::Neon}) {
         const Ways ways = WaysFor<X>(set);
-        if (ways.lanes || ways.integer || RunsByLanes<X>(set, true) || RunsByLanes<X>(set, false)) return true;
+        if (ways.integer || LanesMayRun<X>(set)) return true;
     }
     return false;
 }();
@@ -174,9 +181,8 @@ public:
         if constexpr (kOtherWays) {
             const InstructionSet set = ChosenInstructionSet();
             ways_ = exact_costs::WaysFor<X>(set);
-            const bool lanes = (ways_.lanes || exact_costs::RunsByLanes<X>(set, true) ||
-                                exact_costs::RunsByLanes<X>(set, false)) &&
-                               LanePassAvailable();
+            // RunsByLanes holds wherever the lanes take the type's passes at all.
+            const bool lanes = exact_costs::LanesMayRun<X>(set) && LanePassAvailable();
             if (lanes) {
                 lanes_ = LanePass(MakeLanePassConstants(BitsOf(scaled.radius), BitsOf(scaled.thickness),
                                                         BitsOf(scaled.k), doublesNearest));

@@ -50,6 +50,7 @@ constexpr double kBeyondStored = 0x1p63 - 0x1p14;
 constexpr double kIndefinite = 0x1p63;
 constexpr uint64_t kIndefiniteBits = uint64_t{1} << 63;  // -2^63, the 64-bit integer store's indefinite
 constexpr double kHighShift = 0x1.8p64;  // (y + kHighShift) - kHighShift: y to a multiple of 2^12, |y| < 2^63
+constexpr uint64_t kHighShiftBits = std::bit_cast<uint64_t>(kHighShift);
 
 // The kernel's one lane: the steps as plain double operations, std::fma one instruction where the
 // processor has it. The batch finder takes a batch's ends by it (LaneExactPass.cpp), so that they
@@ -369,7 +370,7 @@ CYLMASS_LANE_INLINE typename L::D StoreInteger(typename L::D a, typename L::D b)
     // less those of 1.5 2^64 are H / 2^12, either sign; z's so by the shift 1.5 2^52 (|z| < 2^14).
     const D shift = L::Set(kRoundingShift);
     const D lowBits = L::IntSub(L::Add(z, shift), L::Bits(kRoundingShiftBits));
-    const D highBits = L::ShiftLeft12(L::IntSub(shifted, L::Bits(std::bit_cast<uint64_t>(kHighShift))));
+    const D highBits = L::ShiftLeft12(L::IntSub(shifted, L::Bits(kHighShiftBits)));
     return L::IntAdd(highBits, lowBits);
 }
 
